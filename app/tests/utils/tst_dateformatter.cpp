@@ -27,7 +27,8 @@ private slots:
 
 void TestDateFormatter::initTestCase()
 {
-    // The suite runs in Pacific/Auckland; local readings are only told apart from UTC there.
+    // Local readings are only told apart from UTC in a zone far from it.
+    qputenv("TZ", "Pacific/Auckland");
     QVERIFY(QDateTime(QDate(2025, 3, 5), QTime(12, 0), Qt::LocalTime).offsetFromUtc() != 0);
 }
 
