@@ -97,8 +97,9 @@ inline const FutureProvider<QString> listProvider{[](Ref &ref) -> QCoro::Task<QS
     co_return co_await g_backend->fetch("list:" + search);
 }};
 
-inline const Provider<AsyncValue<QString>> upperListProvider{
-    [](Ref &ref) { return ref.watch(listProvider).map([](const QString &s) { return s.toUpper(); }); }};
+inline const Provider<AsyncValue<QString>> upperListProvider{[](Ref &ref) {
+    return ref.watch(listProvider).map([](const QString &s) { return s.toUpper(); });
+}};
 
 inline const FutureProviderFamily<QString, QString> detailProvider{
     [](Ref &, const QString &id) -> QCoro::Task<QString> {
@@ -253,6 +254,11 @@ private slots:
         QCOMPARE(m_backend->disposals, 1);
         QVERIFY(c.contains(keptResourceProvider));
 
+        // Nor does a text set while no screen shows it linger for the next visit.
+        c.set(searchProvider, QStringLiteral("left over"));
+        QTRY_VERIFY(!c.contains(searchProvider));
+        QCOMPARE(c.read(searchProvider), QString());
+
         // A watch that arrives before the turn keeps it.
         c.read(resourceProvider);
         auto h = c.watch(resourceProvider);
@@ -304,9 +310,12 @@ private slots:
         QTest::addColumn<bool>("fails");
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("shownMessage");
-        QTest::newRow("previous data") << false << "" << "";
-        QTest::newRow("previous shown error") << true << "Client not found" << "Client not found";
-        QTest::newRow("previous other error") << true << "" << "Something went wrong";
+        QTest::newRow("previous data") << false << ""
+                                       << "";
+        QTest::newRow("previous shown error") << true << "Client not found"
+                                              << "Client not found";
+        QTest::newRow("previous other error") << true << ""
+                                              << "Something went wrong";
     }
     void refreshKeepsPreviousResult()
     {

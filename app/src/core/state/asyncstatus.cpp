@@ -9,7 +9,8 @@ AsyncStatus::AsyncStatus(QObject *parent)
 void AsyncStatus::bindNode(std::shared_ptr<detail::NodeBase> node, std::function<AsyncFlags()> read)
 {
     QObject::disconnect(m_connection);
-    m_connection = connect(node->notifier(), &ProviderNotifier::changed, this, &AsyncStatus::update);
+    m_connection
+        = connect(node->notifier(), &ProviderNotifier::changed, this, &AsyncStatus::update);
     m_node = node;
     m_read = std::move(read);
     update();

@@ -26,7 +26,8 @@ void NodeBase::removeWatcher()
 
 void NodeBase::addDependency(NodeBase *dependency)
 {
-    const auto known = std::find_if(m_dependencies.begin(), m_dependencies.end(),
+    const auto known = std::find_if(m_dependencies.begin(),
+                                    m_dependencies.end(),
                                     [dependency](const auto &d) { return d.get() == dependency; });
     if (known != m_dependencies.end())
         return;
@@ -48,7 +49,8 @@ void NodeBase::rebuild(BuildReason reason)
 
     // What the new build no longer watches may go now.
     for (const auto &dependency : former) {
-        const bool kept = std::any_of(m_dependencies.begin(), m_dependencies.end(),
+        const bool kept = std::any_of(m_dependencies.begin(),
+                                      m_dependencies.end(),
                                       [&](const auto &d) { return d == dependency; });
         if (!kept && dependency->m_container)
             dependency->m_container->maybeDispose(dependency.get());
@@ -111,7 +113,9 @@ std::vector<std::shared_ptr<NodeBase>> NodeBase::dropDependencies()
 } // namespace detail
 
 Ref::Ref(std::weak_ptr<detail::NodeBase> node, quint64 generation, ProviderContainer *container)
-    : m_node(std::move(node)), m_generation(generation), m_container(container)
+    : m_node(std::move(node))
+    , m_generation(generation)
+    , m_container(container)
 {}
 
 detail::NodeBase *Ref::activeNode() const
@@ -144,11 +148,13 @@ void Ref::onDispose(std::function<void()> fn)
 
 Subscription::Subscription(std::shared_ptr<detail::NodeBase> node,
                            QMetaObject::Connection connection)
-    : m_node(std::move(node)), m_connection(std::move(connection))
+    : m_node(std::move(node))
+    , m_connection(std::move(connection))
 {}
 
 Subscription::Subscription(Subscription &&o) noexcept
-    : m_node(std::move(o.m_node)), m_connection(std::exchange(o.m_connection, {}))
+    : m_node(std::move(o.m_node))
+    , m_connection(std::exchange(o.m_connection, {}))
 {}
 
 Subscription &Subscription::operator=(Subscription &&o) noexcept

@@ -47,6 +47,10 @@
 //   but once the value was rebuilt or disposed its watch/read throw and the result is dropped.
 //   Watch everything before the first co_await.
 // - Builders of Provider and StateProvider must not throw.
+// - ref.onDispose callbacks run on every rebuild too, not only at the end.
+// - A controller object: ref.notifyOn(controller.get(), &AuthController::stateChanged) makes
+//   its signal count as a change; the router follows it with container.listen(...).
+// - Fetch errors reach views as text through setErrorDescriber(), set once at start-up.
 
 #include "core/state/asyncvalue.h"
 #include "core/state/providernode.h"
@@ -93,10 +97,14 @@ public:
     using Builder = std::function<Value(Ref &)>;
 
     Provider(Builder builder, Lifetime lifetime = Lifetime::AutoDispose)
-        : m_key{this, {}}, m_lifetime(lifetime), m_builder(std::move(builder))
+        : m_key{this, {}}
+        , m_lifetime(lifetime)
+        , m_builder(std::move(builder))
     {}
     Provider(detail::ProviderKey key, Builder builder, Lifetime lifetime)
-        : m_key(std::move(key)), m_lifetime(lifetime), m_builder(std::move(builder))
+        : m_key(std::move(key))
+        , m_lifetime(lifetime)
+        , m_builder(std::move(builder))
     {}
 
     const detail::ProviderKey &key() const { return m_key; }
@@ -121,10 +129,14 @@ public:
     using Builder = std::function<QCoro::Task<T>(Ref &)>;
 
     FutureProvider(Builder builder, Lifetime lifetime = Lifetime::AutoDispose)
-        : m_key{this, {}}, m_lifetime(lifetime), m_builder(std::move(builder))
+        : m_key{this, {}}
+        , m_lifetime(lifetime)
+        , m_builder(std::move(builder))
     {}
     FutureProvider(detail::ProviderKey key, Builder builder, Lifetime lifetime)
-        : m_key(std::move(key)), m_lifetime(lifetime), m_builder(std::move(builder))
+        : m_key(std::move(key))
+        , m_lifetime(lifetime)
+        , m_builder(std::move(builder))
     {}
 
     const detail::ProviderKey &key() const { return m_key; }
@@ -153,7 +165,9 @@ public:
     {}
     // The initial value may depend on other providers; it is reset when they change.
     StateProvider(Builder builder, Lifetime lifetime = Lifetime::AutoDispose)
-        : m_key{this, {}}, m_lifetime(lifetime), m_builder(std::move(builder))
+        : m_key{this, {}}
+        , m_lifetime(lifetime)
+        , m_builder(std::move(builder))
     {}
 
     const detail::ProviderKey &key() const { return m_key; }
@@ -176,13 +190,17 @@ public:
     using Builder = std::function<typename Provider<T>::Value(Ref &, const Arg &)>;
 
     ProviderFamily(Builder builder, Lifetime lifetime = Lifetime::AutoDispose)
-        : m_id(this), m_lifetime(lifetime), m_builder(std::move(builder))
+        : m_id(this)
+        , m_lifetime(lifetime)
+        , m_builder(std::move(builder))
     {}
 
     Provider<T> operator()(const Arg &arg) const
     {
-        return Provider<T>({m_id, detail::familyKey(arg)},
-                           [b = m_builder, arg](Ref &ref) { return b(ref, arg); }, m_lifetime);
+        return Provider<T>(
+            {m_id, detail::familyKey(arg)},
+            [b = m_builder, arg](Ref &ref) { return b(ref, arg); },
+            m_lifetime);
     }
     const void *id() const { return m_id; }
 
@@ -199,15 +217,18 @@ public:
     using Builder = std::function<QCoro::Task<T>(Ref &, const Arg &)>;
 
     FutureProviderFamily(Builder builder, Lifetime lifetime = Lifetime::AutoDispose)
-        : m_id(this), m_lifetime(lifetime), m_builder(std::move(builder))
+        : m_id(this)
+        , m_lifetime(lifetime)
+        , m_builder(std::move(builder))
     {}
 
     FutureProvider<T> operator()(const Arg &arg) const
     {
         // The closure holds the argument; the running fetch keeps the closure alive.
-        return FutureProvider<T>({m_id, detail::familyKey(arg)},
-                                 [b = m_builder, arg](Ref &ref) { return b(ref, arg); },
-                                 m_lifetime);
+        return FutureProvider<T>(
+            {m_id, detail::familyKey(arg)},
+            [b = m_builder, arg](Ref &ref) { return b(ref, arg); },
+            m_lifetime);
     }
     const void *id() const { return m_id; }
 
@@ -218,16 +239,22 @@ private:
 };
 
 template<class P>
-concept ProviderLike = requires(const P &p, ProviderContainer *c) {
+concept ProviderLike = requires(const P &p, ProviderContainer *c)
+{
     typename P::Value;
     typename P::Node;
-    { p.key() } -> std::convertible_to<detail::ProviderKey>;
+    {
+        p.key()
+        } -> std::convertible_to<detail::ProviderKey>;
     p.createNode(c);
 };
 
 template<class F>
-concept FamilyLike = requires(const F &f) {
-    { f.id() } -> std::convertible_to<const void *>;
+concept FamilyLike = requires(const F &f)
+{
+    {
+        f.id()
+        } -> std::convertible_to<const void *>;
 };
 
 // Given to builders: reads other providers and records what the value depends on.
@@ -266,7 +293,9 @@ class WatchHandle
 {
 public:
     WatchHandle() = default;
-    WatchHandle(WatchHandle &&o) noexcept : m_node(std::move(o.m_node)) {}
+    WatchHandle(WatchHandle &&o) noexcept
+        : m_node(std::move(o.m_node))
+    {}
     WatchHandle &operator=(WatchHandle &&o) noexcept
     {
         if (this != &o) {
@@ -281,18 +310,14 @@ public:
 
     bool isValid() const { return m_node != nullptr; }
     const V &value() const { return m_node->value(); }
-    const V &asyncValue() const
-        requires detail::isAsyncValue<V>
-    {
-        return m_node->value();
-    }
+    const V &asyncValue() const requires detail::isAsyncValue<V> { return m_node->value(); }
     ProviderNotifier *notifier() const { return m_node->notifier(); }
     // Calls f on each change while context lives.
     template<class F>
     QMetaObject::Connection onChange(const QObject *context, F &&f) const
     {
-        return QObject::connect(notifier(), &ProviderNotifier::changed, context,
-                                std::forward<F>(f));
+        return QObject::connect(
+            notifier(), &ProviderNotifier::changed, context, std::forward<F>(f));
     }
     // Invalidates the watched instance (a refresh).
     void invalidate() const;
@@ -307,7 +332,8 @@ public:
 
 private:
     friend class ProviderContainer;
-    explicit WatchHandle(std::shared_ptr<detail::TypedNode<V>> node) : m_node(std::move(node))
+    explicit WatchHandle(std::shared_ptr<detail::TypedNode<V>> node)
+        : m_node(std::move(node))
     {
         m_node->addWatcher();
     }
@@ -367,37 +393,45 @@ public:
 
     // Calls callback with the new value on each change while the subscription lives.
     template<ProviderLike P>
-    Subscription listen(const P &p, std::function<void(const typename P::Value &)> callback,
+    Subscription listen(const P &p,
+                        std::function<void(const typename P::Value &)> callback,
                         bool fireImmediately = false)
     {
         const auto node = nodeFor(p);
         node->addWatcher();
         const std::weak_ptr<detail::TypedNode<typename P::Value>> weak = node;
-        auto connection = QObject::connect(node->notifier(), &ProviderNotifier::changed,
-                                           node->notifier(), [weak, callback] {
-                                               if (const auto n = weak.lock())
-                                                   callback(n->value());
-                                           });
+        auto connection = QObject::connect(
+            node->notifier(), &ProviderNotifier::changed, node->notifier(), [weak, callback] {
+                if (const auto n = weak.lock())
+                    callback(n->value());
+            });
         Subscription subscription(node, connection);
         if (fireImmediately)
             callback(node->value());
         return subscription;
     }
 
+    // Like read(), a value set while nothing watches it goes at the next event-loop turn.
     template<class T>
     void set(const StateProvider<T> &p, T value)
     {
-        nodeFor(p)->set(std::move(value));
+        const auto node = nodeFor(p);
+        node->set(std::move(value));
+        if (!node->isHeld())
+            scheduleDisposeCheck(node);
     }
     template<class T, class F>
     void update(const StateProvider<T> &p, F &&fn)
     {
         const auto node = nodeFor(p);
         node->set(std::forward<F>(fn)(node->value()));
+        if (!node->isHeld())
+            scheduleDisposeCheck(node);
     }
 
-    // Watched: refetch at once as a refresh (previous data or error stays visible).
-    // Not watched: dropped, so that the next watch builds afresh. Absent: nothing.
+    // Watched: refetch at once as a refresh (previous data or error stays visible); a
+    // writable value goes back to its initial value. Not watched: dropped, so that the next
+    // watch builds afresh. Absent: nothing.
     template<ProviderLike P>
     void invalidate(const P &p)
     {

@@ -120,14 +120,12 @@ class ValueNode final : public TypedNode<V>
 public:
     using Builder = std::function<V(Ref &)>;
     ValueNode(ProviderContainer *c, ProviderKey k, Lifetime l, Builder b)
-        : TypedNode<V>(c, std::move(k), l), m_builder(std::move(b))
+        : TypedNode<V>(c, std::move(k), l)
+        , m_builder(std::move(b))
     {}
 
 protected:
-    void build(Ref &ref, BuildReason) override
-    {
-        this->m_value = m_builder(ref);
-    }
+    void build(Ref &ref, BuildReason) override { this->m_value = m_builder(ref); }
 
 private:
     Builder m_builder;
@@ -140,7 +138,8 @@ class StateNode final : public TypedNode<T>
 public:
     using Builder = std::function<T(Ref &)>;
     StateNode(ProviderContainer *c, ProviderKey k, Lifetime l, Builder b)
-        : TypedNode<T>(c, std::move(k), l), m_builder(std::move(b))
+        : TypedNode<T>(c, std::move(k), l)
+        , m_builder(std::move(b))
     {}
 
     void set(T value)
@@ -154,10 +153,7 @@ public:
     }
 
 protected:
-    void build(Ref &ref, BuildReason) override
-    {
-        this->m_value = m_builder(ref);
-    }
+    void build(Ref &ref, BuildReason) override { this->m_value = m_builder(ref); }
 
 private:
     Builder m_builder;
@@ -187,8 +183,10 @@ protected:
 private:
     // Holds the builder and the Ref for as long as the fetch runs, so that a coroutine
     // builder resuming after its node went still finds both alive.
-    static QCoro::Task<> fetch(std::weak_ptr<FutureNode> weak, quint64 generation,
-                               std::shared_ptr<const Builder> builder, std::shared_ptr<Ref> ref)
+    static QCoro::Task<> fetch(std::weak_ptr<FutureNode> weak,
+                               quint64 generation,
+                               std::shared_ptr<const Builder> builder,
+                               std::shared_ptr<Ref> ref)
     {
         std::optional<T> result;
         std::exception_ptr error;
