@@ -11,7 +11,7 @@ ScriptedReply ScriptedReply::json(int status, const QByteArray &body)
 {
     ScriptedReply reply;
     reply.status = status;
-    reply.headers.append({"Content-Type", "application/json"});
+    reply.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
     reply.body = body;
     return reply;
 }
@@ -21,7 +21,7 @@ ScriptedReply ScriptedReply::text(int status, const QByteArray &body,
 {
     ScriptedReply reply;
     reply.status = status;
-    reply.headers.append({"Content-Type", contentType});
+    reply.headers.append(qMakePair(QByteArray("Content-Type"), contentType));
     reply.body = body;
     return reply;
 }

@@ -7,6 +7,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
 
@@ -170,10 +171,98 @@ HttpFailure::Kind kindOf(QNetworkReply::NetworkError error)
     }
 }
 
+// Bounds the time until a connection exists, never the wait for an answer. Qt 6.4 reports
+// no "connected" moment for a request without body, so when the time is up without any sign
+// of life from the reply, a plain TCP connection to the same host decides: if it connects,
+// the server is reachable and merely slow to answer.
+class ConnectWatch
+{
+public:
+    ConnectWatch(QNetworkReply *reply, const QUrl &url, std::chrono::milliseconds timeout)
+        : m_reply(reply)
+        , m_host(url.host())
+        , m_port(quint16(url.port(url.scheme() == QLatin1String("https") ? 443 : 80)))
+        , m_probeTime(std::min(timeout, std::chrono::milliseconds{3000}))
+    {
+        m_timer.setSingleShot(true);
+        m_timer.setInterval(timeout);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { startProbe(); });
+        const auto alive = [this] { connected(); };
+        QObject::connect(reply, &QNetworkReply::requestSent, &m_timer, alive);
+        QObject::connect(reply, &QNetworkReply::encrypted, &m_timer, alive);
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, &m_timer, alive);
+        QObject::connect(reply, &QNetworkReply::readyRead, &m_timer, alive);
+        QObject::connect(reply, &QNetworkReply::uploadProgress, &m_timer,
+                         [this](qint64 sent, qint64) {
+                             if (sent > 0)
+                                 connected();
+                         });
+        m_timer.start();
+    }
+
+    bool timedOut() const { return m_timedOut; }
+
+private:
+    void connected()
+    {
+        m_done = true;
+        m_timer.stop();
+        m_probeTimer.stop();
+        if (m_probe)
+            m_probe->abort();
+    }
+
+    void startProbe()
+    {
+        if (m_done)
+            return;
+        m_probe = std::make_unique<QTcpSocket>();
+        QObject::connect(m_probe.get(), &QTcpSocket::connected, &m_timer, [this] { connected(); });
+        QObject::connect(m_probe.get(), &QTcpSocket::errorOccurred, &m_timer,
+                         [this](QAbstractSocket::SocketError) { expire(); });
+        m_probeTimer.setSingleShot(true);
+        QObject::connect(&m_probeTimer, &QTimer::timeout, &m_timer, [this] { expire(); });
+        m_probeTimer.start(m_probeTime);
+        m_probe->connectToHost(m_host, m_port);
+    }
+
+    void expire()
+    {
+        if (m_done)
+            return;
+        m_done = true;
+        m_timedOut = true;
+        m_probeTimer.stop();
+        if (m_reply)
+            m_reply->abort();
+    }
+
+    QPointer<QNetworkReply> m_reply;
+    QString m_host;
+    quint16 m_port;
+    std::chrono::milliseconds m_probeTime;
+    QTimer m_timer;
+    QTimer m_probeTimer;
+    std::unique_ptr<QTcpSocket> m_probe;
+    bool m_done = false;
+    bool m_timedOut = false;
+};
+
 } // namespace
 
 QCoro::Task<ApiResponse> ApiClient::perform(RequestOptions options)
 {
+    // The network stack resolves "." and ".." segments, even percent-encoded ones, so such a
+    // path would reach another resource than the one asked for.
+    for (const QString &segment : options.path.split(QLatin1Char('/'))) {
+        const QString decoded = QUrl::fromPercentEncoding(segment.toUtf8());
+        if (decoded == QLatin1String(".") || decoded == QLatin1String("..")) {
+            throw HttpFailure(HttpFailure::Kind::Other,
+                              QStringLiteral("The request path has a relative segment"),
+                              std::move(options));
+        }
+    }
+
     QNetworkRequest request(requestUrl(m_baseUrl, options));
     if (!options.file)
         request.setRawHeader("Content-Type", "application/json");
@@ -216,32 +305,14 @@ QCoro::Task<ApiResponse> ApiClient::perform(RequestOptions options)
 
     auto finished = qCoro(reply, &QNetworkReply::finished);
 
-    // The connect time-out ends as soon as the connection shows any sign of life.
-    bool timedOut = false;
-    QTimer connectTimer;
-    if (m_connectTimeout.count() > 0) {
-        connectTimer.setSingleShot(true);
-        connectTimer.setInterval(m_connectTimeout);
-        QObject::connect(&connectTimer, &QTimer::timeout, reply, [reply, &timedOut] {
-            timedOut = true;
-            reply->abort();
-        });
-        const auto alive = [&connectTimer] { connectTimer.stop(); };
-        QObject::connect(reply, &QNetworkReply::requestSent, &connectTimer, alive);
-        QObject::connect(reply, &QNetworkReply::encrypted, &connectTimer, alive);
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, &connectTimer, alive);
-        QObject::connect(reply, &QNetworkReply::readyRead, &connectTimer, alive);
-        QObject::connect(reply, &QNetworkReply::uploadProgress, &connectTimer,
-                         [&connectTimer](qint64 sent, qint64) {
-                             if (sent > 0)
-                                 connectTimer.stop();
-                         });
-        connectTimer.start();
-    }
+    std::unique_ptr<ConnectWatch> watch;
+    if (m_connectTimeout.count() > 0)
+        watch = std::make_unique<ConnectWatch>(reply, request.url(), m_connectTimeout);
 
     if (!reply->isFinished())
         co_await std::move(finished);
-    connectTimer.stop();
+    const bool timedOut = watch && watch->timedOut();
+    watch.reset();
     if (!holder.reply)
         throw HttpFailure(HttpFailure::Kind::Other, QStringLiteral("The request was cancelled"),
                           std::move(options));
