@@ -89,7 +89,7 @@ void ServerProcess::start()
     }
     close(out[0]);
     std::smatch m;
-    if (!std::regex_search(line, m, std::regex(R"(^tallora-server listening on http://127\.0\.0\.1:(\d+)\n)")))
+    if (!std::regex_search(line, m, std::regex(R"(^tallora-server listening on https?://127\.0\.0\.1:(\d+)\n)")))
         throw std::runtime_error("server did not start: '" + line + "' log: " + log());
     m_port = std::stoi(m[1]);
 }
