@@ -30,6 +30,7 @@ TEST(Clients, CreateSearchDeleteKeepsDocuments)
     };
     EXPECT_EQ(names(""), (std::vector<std::string>{"50% Design_Co", "Blue Oak Studio", "Ortex"}));
     EXPECT_EQ(names("&search=oak"), std::vector<std::string>{"Blue Oak Studio"});
+    EXPECT_EQ(names("&search=%20%20oak%20"), std::vector<std::string>{"Blue Oak Studio"}) << "trimmed";
     EXPECT_EQ(names("&search=BLUEOAK.TEST"), std::vector<std::string>{"Blue Oak Studio"}) << "e-mail, any case";
     EXPECT_EQ(names("&search=%25"), std::vector<std::string>{"50% Design_Co"}) << "wildcards are literal";
     EXPECT_EQ(names("&search=_"), std::vector<std::string>{"50% Design_Co"});

@@ -155,9 +155,10 @@ CatalogueService::CatalogueService(ServiceContext &ctx)
 
 OJson CatalogueService::listClients(const Session &s, const std::string &search, const Page &page)
 {
+    // Stray spaces around a search are never meant; the match itself is a plain substring.
     std::optional<std::string> pattern;
-    if (!search.empty())
-        pattern = likePattern(search);
+    if (const std::string text = trim(search); !text.empty())
+        pattern = likePattern(text);
     const std::string where = " FROM clients WHERE business_id = ?1 AND deleted_at IS NULL AND "
                               "(?2 IS NULL OR name LIKE ?2 ESCAPE '\\' OR email LIKE ?2 ESCAPE '\\')";
     return m_ctx.db.read([&] {
