@@ -16,7 +16,7 @@ PACKAGES=(
   qcoro-qt6-dev qtkeychain-qt6-dev
   libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev sqlite3 libssl-dev openssl
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
-  libgtest-dev fontconfig fonts-noto-core poppler-utils curl wrk python3
+  x11-apps imagemagick libgtest-dev fontconfig fonts-noto-core poppler-utils curl wrk python3
 )
 
 missing=()

@@ -61,6 +61,16 @@ function(tallora_add_qml_library target)
     RESOURCES ${ARG_RESOURCES}
   )
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/app/src)
+  # The generated QML type registration includes headers by bare file name.
+  set(header_dirs "")
+  foreach(f ${srcs})
+    if(f MATCHES "\\.h$")
+      get_filename_component(d ${f} DIRECTORY)
+      list(APPEND header_dirs ${d})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES header_dirs)
+  target_include_directories(${target} PRIVATE ${header_dirs})
   target_link_libraries(${target} PUBLIC ${ARG_LIBS})
 endfunction()
 

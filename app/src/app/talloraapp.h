@@ -1,25 +1,40 @@
 #pragma once
 
+#include "core/state/providercontainer.h"
+
+#include <QElapsedTimer>
 #include <QObject>
 #include <QQmlApplicationEngine>
 #include <QStringList>
 
+#include <memory>
+
 namespace tallora {
 
-// The root of the running program: owns the QML engine and shows the window.
+class Router;
+
+// The root of the running program: the provider container, the router and the window.
 class TalloraApp : public QObject
 {
     Q_OBJECT
 public:
     explicit TalloraApp(const QStringList &arguments, QObject *parent = nullptr);
+    ~TalloraApp() override;
+
+    // Shows the window; false when it could not be created.
     bool start();
+
+    ProviderContainer &container() { return m_container; }
+    QQmlApplicationEngine &engine() { return m_engine; }
+
+    // Registers the engine settings every window of the program needs (also used by tests).
+    static void prepareEngine(QQmlEngine &engine);
 
 private:
     QStringList m_arguments;
+    ProviderContainer m_container;
+    std::shared_ptr<Router> m_router;
     QQmlApplicationEngine m_engine;
 };
-
-// Pulls the statically linked QML modules into the program.
-void importQmlModules();
 
 } // namespace tallora
