@@ -166,6 +166,15 @@ TEST(Auth, RefreshRotatesAndReuseRevokesTheFamily)
     // Another session of the same user is untouched.
     Account b = logIn(s, "t@k.test");
     EXPECT_EQ(call(s, "GET", "/auth/me", nullptr, b.access).status, 200);
+
+    // Hours later (after the server has cleaned up dead tokens) a replayed token is still
+    // recognised as reuse and ends its family.
+    const std::string replay = b.refresh;
+    refresh(s, b);
+    s.advanceClock(2 * 3600);
+    refresh(s, b);
+    EXPECT_EQ(call(s, "POST", "/auth/refresh", {{"refresh_token", replay}}).status, 401);
+    EXPECT_EQ(call(s, "POST", "/auth/refresh", {{"refresh_token", b.refresh}}).status, 401);
 }
 
 TEST(Auth, TokenLifetimes)

@@ -157,6 +157,7 @@ OJson AuthService::verifyCode(const Json &body)
         throw badRequest(kWrongCode, "INVALID_CODE");
     }
 
+    sweep();
     enum class Outcome { Ok, Wrong, Expired, NoAccount, Exists };
     const auto now = m_ctx.clock.now();
     OJson result;
@@ -243,6 +244,24 @@ OJson AuthService::verifyCode(const Json &body)
     return result;
 }
 
+void AuthService::sweep()
+{
+    const auto now = m_ctx.clock.now();
+    auto last = m_lastSweep.load();
+    if (now - last < 3600 || !m_lastSweep.compare_exchange_strong(last, now))
+        return;
+    // Used refresh tokens stay until they would have expired anyway: until then a
+    // reuse must still be recognised and revoke its family.
+    m_ctx.db.write([&] {
+        m_ctx.db.prepare("DELETE FROM otp_codes WHERE expires_at < ?").bindAll(now - 86400).run();
+        m_ctx.db.prepare("DELETE FROM access_tokens WHERE expires_at < ?").bindAll(now).run();
+        m_ctx.db.prepare("DELETE FROM refresh_tokens WHERE idle_expires_at < ? OR family_id IN "
+                         "(SELECT id FROM token_families WHERE expires_at < ?)")
+            .bindAll(now - 86400, now - 86400)
+            .run();
+    });
+}
+
 OJson AuthService::issueTokens(const std::string &familyId)
 {
     const auto now = m_ctx.clock.now();
@@ -273,6 +292,7 @@ OJson AuthService::refresh(const Json &body)
     if (it == body.end() || !it->is_string() || it->get<std::string>().empty())
         throw badRequest("Send the refresh token.");
     const std::string hash = crypto::sha256Hex(it->get<std::string>());
+    sweep();
     const auto now = m_ctx.clock.now();
 
     enum class Outcome { Ok, Invalid };

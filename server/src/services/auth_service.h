@@ -3,6 +3,7 @@
 #include "services/context.h"
 #include "services/errors.h"
 
+#include <atomic>
 #include <optional>
 
 namespace tallora {
@@ -29,6 +30,9 @@ public:
 
 private:
     OJson issueTokens(const std::string &familyId);
+    // Drops dead codes and tokens, at most once an hour, so the tables stay small.
+    void sweep();
+    std::atomic<std::int64_t> m_lastSweep{0};
     std::string codeMac(const std::string &email, const std::string &purpose,
                         const std::string &code) const;
 
