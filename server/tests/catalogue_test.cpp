@@ -20,6 +20,7 @@ TEST(Clients, CreateSearchDeleteKeepsDocuments)
     EXPECT_TRUE(r.body["contact_name"].is_null());
     createClient(s, a, "Ortex");
     createClient(s, a, "50% Design_Co");
+    createClient(s, a, "École Nouvelle");
 
     auto names = [&](const std::string &query) {
         std::vector<std::string> out;
@@ -28,7 +29,8 @@ TEST(Clients, CreateSearchDeleteKeepsDocuments)
             out.push_back(c["name"]);
         return out;
     };
-    EXPECT_EQ(names(""), (std::vector<std::string>{"50% Design_Co", "Blue Oak Studio", "Ortex"}));
+    EXPECT_EQ(names(""), (std::vector<std::string>{"50% Design_Co", "Blue Oak Studio", "Ortex", "École Nouvelle"}));
+    EXPECT_EQ(names("&search=%C3%A9cole"), std::vector<std::string>{"École Nouvelle"}) << "beyond ASCII";
     EXPECT_EQ(names("&search=oak"), std::vector<std::string>{"Blue Oak Studio"});
     EXPECT_EQ(names("&search=%20%20oak%20"), std::vector<std::string>{"Blue Oak Studio"}) << "trimmed";
     EXPECT_EQ(names("&search=BLUEOAK.TEST"), std::vector<std::string>{"Blue Oak Studio"}) << "e-mail, any case";
@@ -47,8 +49,8 @@ TEST(Clients, CreateSearchDeleteKeepsDocuments)
     EXPECT_EQ(call(s, "DELETE", "/clients/" + blueOak, nullptr, a.access).status, 204);
     EXPECT_EQ(call(s, "GET", "/clients/" + blueOak, nullptr, a.access).status, 404);
     EXPECT_EQ(call(s, "DELETE", "/clients/" + blueOak, nullptr, a.access).status, 404);
-    EXPECT_EQ(names(""), (std::vector<std::string>{"50% Design_Co", "Ortex"}));
-    EXPECT_EQ(call(s, "GET", "/dashboard/stats", nullptr, a.access).body["clients_count"], 2);
+    EXPECT_EQ(names(""), (std::vector<std::string>{"50% Design_Co", "Ortex", "École Nouvelle"}));
+    EXPECT_EQ(call(s, "GET", "/dashboard/stats", nullptr, a.access).body["clients_count"], 3);
     r = call(s, "GET", "/quotations/" + quote, nullptr, a.access);
     EXPECT_EQ(r.body["client"]["name"], "Blue Oak Studio") << "documents keep their client";
     // A hidden client cannot be put on a new document.

@@ -2,6 +2,7 @@
 #include "core/config.h"
 #include "core/dates.h"
 #include "core/money.h"
+#include "core/text.h"
 #include "services/image_sniffer.h"
 
 #include <gtest/gtest.h>
@@ -135,4 +136,13 @@ TEST(Config, FlagsWinOverEnvironmentAndRemoteNeedsTls)
     EXPECT_EQ(r.kind, ParseResult::Kind::Backup);
     EXPECT_EQ(r.backupDest, "/tmp/b.db");
     EXPECT_EQ(r.config.dataDir, "/d");
+}
+
+TEST(Text, FoldCaseCoversCommonScripts)
+{
+    EXPECT_EQ(foldCase("Blue OAK"), "blue oak");
+    EXPECT_EQ(foldCase("ÉCOLE Ÿ Łódź"), "école ÿ łódź");
+    EXPECT_EQ(foldCase("ΑΘΗΝΑ МОСКВА Ёлка"), "αθηνα москва ёлка");
+    EXPECT_EQ(foldCase("मुंबई 50%"), "मुंबई 50%");
+    EXPECT_EQ(foldCase(std::string("A\xFF\xC3")), std::string("a\xFF\xC3")) << "invalid bytes pass through";
 }

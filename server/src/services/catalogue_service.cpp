@@ -3,6 +3,7 @@
 #include "core/crypto.h"
 #include "core/dates.h"
 #include "core/money.h"
+#include "core/text.h"
 #include "services/validation.h"
 
 namespace tallora {
@@ -63,17 +64,6 @@ OJson taxRateFromRow(storage::Statement &st)
     t["created_at"] = st.text(5);
     t["updated_at"] = st.text(6);
     return t;
-}
-
-std::string likePattern(const std::string &search)
-{
-    std::string p = "%";
-    for (char c : search) {
-        if (c == '%' || c == '_' || c == '\\')
-            p += '\\';
-        p += c;
-    }
-    return p + "%";
 }
 
 struct ServiceInput
@@ -158,9 +148,10 @@ OJson CatalogueService::listClients(const Session &s, const std::string &search,
     // Stray spaces around a search are never meant; the match itself is a plain substring.
     std::optional<std::string> pattern;
     if (const std::string text = trim(search); !text.empty())
-        pattern = likePattern(text);
+        pattern = foldCase(text);
     const std::string where = " FROM clients WHERE business_id = ?1 AND deleted_at IS NULL AND "
-                              "(?2 IS NULL OR name LIKE ?2 ESCAPE '\\' OR email LIKE ?2 ESCAPE '\\')";
+                              "(?2 IS NULL OR instr(tallora_fold(name), ?2) > 0 "
+                              "OR instr(tallora_fold(email), ?2) > 0)";
     return m_ctx.db.read([&] {
         OJson data = OJson::array();
         auto st = m_ctx.db.prepare(std::string("SELECT ") + kClientColumns + where

@@ -1,10 +1,23 @@
 #include "storage/database.h"
 
+#include "core/text.h"
+
 #include <sqlite3.h>
 
 namespace tallora::storage {
 
 namespace {
+
+void foldFunction(sqlite3_context *ctx, int, sqlite3_value **args)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(args[0]));
+    if (!text) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const std::string folded = foldCase({text, static_cast<std::size_t>(sqlite3_value_bytes(args[0]))});
+    sqlite3_result_text(ctx, folded.data(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
+}
 
 [[noreturn]] void fail(sqlite3 *db, const std::string &what)
 {
@@ -122,6 +135,8 @@ Database::Database(const std::string &path)
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=FULL");
     exec("PRAGMA foreign_keys=ON");
+    sqlite3_create_function_v2(m_db, "tallora_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                               foldFunction, nullptr, nullptr, nullptr);
 }
 
 Database::~Database()
