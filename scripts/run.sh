@@ -11,7 +11,7 @@ PORT=${TALLORA_PORT:-8787}
 
 server_pid=""
 if ! curl -s -o /dev/null "http://127.0.0.1:${PORT}/api/health"; then
-  "$BUILD_DIR/bin/tallora-server" --port "$PORT" &
+  "$BUILD_DIR/server/tallora-server" --port "$PORT" &
   server_pid=$!
   trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true' EXIT
   for _ in $(seq 1 50); do

@@ -3,6 +3,7 @@
 #include "app/router/routerprovider.h"
 #include "core/network/apiendpoints.h"
 #include "core/network/appexception.h"
+#include "core/state/appscope.h"
 #include "core/widgets/fonts.h"
 
 #include <QGuiApplication>
@@ -33,10 +34,13 @@ TalloraApp::TalloraApp(const QStringList &arguments, QObject *parent)
     , m_arguments(arguments)
 {
     m_container.setErrorDescriber(describeError);
+    AppScope::setContainer(&m_container);
 }
 
 TalloraApp::~TalloraApp()
 {
+    if (AppScope::container() == &m_container)
+        AppScope::setContainer(nullptr);
     // The window goes before the state it shows.
     const auto roots = m_engine.rootObjects();
     for (QObject *root : roots)

@@ -2,6 +2,7 @@
 #include "app/router/router.h"
 #include "app/router/routetable.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -180,14 +181,19 @@ private slots:
         AuthStatus status = AuthStatus::Unauthenticated;
         Router router([&] { return status; });
         router.go(QStringLiteral("/login"));
-        QObject screen;
-        router.push(QStringLiteral("/otp-verify"), &screen);
-        QCOMPARE(router.data(router.index(1), Router::AttachedRole).value<QObject *>(), &screen);
+        QPointer<QObject> screen = new QObject;
+        router.push(QStringLiteral("/otp-verify"), screen);
+        QCOMPARE(router.data(router.index(1), Router::AttachedRole).value<QObject *>(), screen.data());
 
         router.push(QStringLiteral("/otp-verify")); // nothing attached: a plain page
         QVERIFY(router.data(router.index(2), Router::ScreenRole)
                     .toString()
                     .endsWith(QStringLiteral("NotFoundPage.qml")));
+
+        // The attached screen goes with its page.
+        router.pop();
+        router.pop();
+        QTRY_VERIFY(screen.isNull());
     }
 
     void unknownLocationShowsNotFound()

@@ -103,8 +103,10 @@ void Router::pop()
         return;
     const int last = int(m_entries.size()) - 1;
     beginRemoveRows({}, last, last);
+    const Entry gone = m_entries.back();
     m_entries.pop_back();
     endRemoveRows();
+    release(gone);
     emit locationChanged();
 }
 
@@ -137,8 +139,16 @@ std::optional<QString> Router::resolve(const QString &location) const
     return std::nullopt;
 }
 
+void Router::release(const Entry &entry)
+{
+    if (entry.attached)
+        entry.attached->deleteLater();
+}
+
 Router::Entry Router::makeEntry(const QString &location, QObject *attached)
 {
+    if (attached)
+        attached->setParent(this);
     return Entry{RouteTable::match(location), attached, m_nextKey++};
 }
 
@@ -150,6 +160,8 @@ void Router::navigate(const QString &location, QObject *attached, Mode mode)
     // A redirected navigation lands somewhere else entirely: it replaces the stack.
     if (*target != location) {
         mode = Mode::Go;
+        if (attached)
+            attached->deleteLater();
         attached = nullptr;
     }
     Entry entry = makeEntry(*target, attached);
@@ -190,8 +202,11 @@ void Router::setEntries(std::vector<Entry> entries)
     }
     if (m_entries.size() > keep) {
         beginRemoveRows({}, int(keep), int(m_entries.size()) - 1);
+        const std::vector<Entry> gone(m_entries.begin() + qsizetype(keep), m_entries.end());
         m_entries.erase(m_entries.begin() + qsizetype(keep), m_entries.end());
         endRemoveRows();
+        for (const Entry &e : gone)
+            release(e);
     }
     for (size_t i = 0; i < keep; ++i) {
         if (m_entries[i].match.location != entries[i].match.location) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/router/routetable.h"
+#include "core/state/navigator.h"
 #include "features/auth/domain/authstate.h"
 
 #include <QAbstractListModel>
@@ -16,7 +17,8 @@ namespace tallora {
 // The stack of shown pages and the navigation verbs. Every navigation passes the sign-in
 // guard; refresh() re-runs it on the shown location whenever the session state changes.
 // QML draws the stack as a list model (one row per page, the last row on top).
-class Router : public QAbstractListModel
+// An object attached to a navigation belongs to the router and goes with its page.
+class Router : public QAbstractListModel, public Navigator
 {
     Q_OBJECT
     QML_ELEMENT
@@ -57,13 +59,13 @@ public:
     bool canPop() const;
 
     // Replaces the whole stack by the location.
-    Q_INVOKABLE void go(const QString &location, QObject *attached = nullptr);
+    Q_INVOKABLE void go(const QString &location, QObject *attached = nullptr) override;
     // Stacks the location above the current page.
-    Q_INVOKABLE void push(const QString &location, QObject *attached = nullptr);
+    Q_INVOKABLE void push(const QString &location, QObject *attached = nullptr) override;
     // Swaps the top page for the location.
-    Q_INVOKABLE void replace(const QString &location, QObject *attached = nullptr);
+    Q_INVOKABLE void replace(const QString &location, QObject *attached = nullptr) override;
     // Returns to the page below; the last page is never popped.
-    Q_INVOKABLE void pop();
+    Q_INVOKABLE void pop() override;
     // Re-runs the guard on the shown location (the session state changed).
     Q_INVOKABLE void refresh();
 
@@ -86,6 +88,7 @@ private:
     std::optional<QString> resolve(const QString &location) const;
     Entry makeEntry(const QString &location, QObject *attached);
     void setEntries(std::vector<Entry> entries);
+    void release(const Entry &entry);
 
     std::function<AuthStatus()> m_status;
     std::vector<Entry> m_entries;
