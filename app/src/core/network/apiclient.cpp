@@ -92,7 +92,7 @@ QCoro::Task<ApiResponse> ApiClient::get(QString path, QList<QPair<QString, QStri
     co_return co_await send(std::move(options));
 }
 
-QCoro::Task<ApiResponse> ApiClient::post(QString path, std::optional<nlohmann::json> body)
+QCoro::Task<ApiResponse> ApiClient::post(QString path, std::optional<nlohmann::ordered_json> body)
 {
     RequestOptions options;
     options.method = QStringLiteral("POST");
@@ -101,7 +101,7 @@ QCoro::Task<ApiResponse> ApiClient::post(QString path, std::optional<nlohmann::j
     co_return co_await send(std::move(options));
 }
 
-QCoro::Task<ApiResponse> ApiClient::put(QString path, std::optional<nlohmann::json> body)
+QCoro::Task<ApiResponse> ApiClient::put(QString path, std::optional<nlohmann::ordered_json> body)
 {
     RequestOptions options;
     options.method = QStringLiteral("PUT");
@@ -110,7 +110,7 @@ QCoro::Task<ApiResponse> ApiClient::put(QString path, std::optional<nlohmann::js
     co_return co_await send(std::move(options));
 }
 
-QCoro::Task<ApiResponse> ApiClient::patch(QString path, std::optional<nlohmann::json> body)
+QCoro::Task<ApiResponse> ApiClient::patch(QString path, std::optional<nlohmann::ordered_json> body)
 {
     RequestOptions options;
     options.method = QStringLiteral("PATCH");

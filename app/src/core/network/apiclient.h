@@ -43,7 +43,7 @@ struct RequestOptions
     QString method = QStringLiteral("GET");
     QString path; // relative to the base address, e.g. "/clients/42"
     QList<QPair<QString, QString>> query;
-    std::optional<nlohmann::json> body; // sent as JSON
+    std::optional<nlohmann::ordered_json> body; // sent as JSON, keys in the order written
     std::optional<MultipartFile> file;  // sent as multipart instead of `body`
     QMap<QString, QString> headers;     // on top of the client's default headers
     QVariantMap extras;                 // free-form per-request marks, e.g. "retried"
@@ -124,9 +124,9 @@ public:
     QCoro::Task<ApiResponse> send(RequestOptions options);
 
     QCoro::Task<ApiResponse> get(QString path, QList<QPair<QString, QString>> query = {});
-    QCoro::Task<ApiResponse> post(QString path, std::optional<nlohmann::json> body = std::nullopt);
-    QCoro::Task<ApiResponse> put(QString path, std::optional<nlohmann::json> body = std::nullopt);
-    QCoro::Task<ApiResponse> patch(QString path, std::optional<nlohmann::json> body = std::nullopt);
+    QCoro::Task<ApiResponse> post(QString path, std::optional<nlohmann::ordered_json> body = std::nullopt);
+    QCoro::Task<ApiResponse> put(QString path, std::optional<nlohmann::ordered_json> body = std::nullopt);
+    QCoro::Task<ApiResponse> patch(QString path, std::optional<nlohmann::ordered_json> body = std::nullopt);
     QCoro::Task<ApiResponse> del(QString path);
     QCoro::Task<ApiResponse> upload(QString path, MultipartFile file);
 
