@@ -33,6 +33,7 @@ private slots:
     void cleanup();
 
     void fontsAreBundled();
+    void themeAppliesToWindow();
     void asyncViewStates_data();
     void asyncViewStates();
     void asyncViewRetryWithoutHandler();
@@ -47,6 +48,7 @@ private slots:
     void iconIsTinted();
     void snackReplacesPreviousNotice();
     void statusChipShowsTable();
+    void placeholderPageBack();
     void shellTabs();
     void screenshots();
 
@@ -75,7 +77,7 @@ void TstWidgetsQml::cleanup()
 QQuickWindow *TstWidgetsQml::load(const QByteArray &body, const QUrl &base)
 {
     const QByteArray source = "import QtQuick\nimport QtQuick.Window\nimport Tallora.Core\n"
-                              "Window { width: 440; height: 900; visible: true; color: \"white\"\n"
+                              "Window { width: 440; height: 900; visible: true\n"
                               + body + "\n}\n";
     QQmlComponent component(m_engine);
     component.setData(source, base.isEmpty() ? QUrl(QStringLiteral("qrc:/tst/Test.qml")) : base);
@@ -118,6 +120,29 @@ void TstWidgetsQml::fontsAreBundled()
     QVERIFY(families.contains(QStringLiteral("Inter")));
     QVERIFY(families.contains(QStringLiteral("Space Grotesk")));
     QVERIFY(families.contains(QStringLiteral("Noto Sans")));
+}
+
+void TstWidgetsQml::themeAppliesToWindow()
+{
+    QQmlComponent component(m_engine);
+    component.setData(R"(
+        import QtQuick
+        import QtQuick.Controls
+        import Tallora.Core
+        ApplicationWindow {
+            width: 440; height: 900
+            Component.onCompleted: AppTheme.applyTo(this)
+            Label { objectName: "label"; text: "Hi" }
+        }
+    )", QUrl(QStringLiteral("qrc:/tst/Theme.qml")));
+    std::unique_ptr<QObject> window(component.create());
+    QVERIFY2(window, qPrintable(component.errorString()));
+    QCOMPARE(window->property("color").value<QColor>(), rgb(0xFFF5F6FA));
+    QCOMPARE(window->property("font").value<QFont>().family(), QStringLiteral("Inter"));
+    // Controls inherit the window's font and palette.
+    QObject *label = window->findChild<QObject *>(QStringLiteral("label"));
+    QCOMPARE(label->property("font").value<QFont>().family(), QStringLiteral("Inter"));
+    QCOMPARE(label->property("color").value<QColor>(), rgb(0xFF0E1224));
 }
 
 void TstWidgetsQml::asyncViewStates_data()
@@ -456,6 +481,23 @@ void TstWidgetsQml::statusChipShowsTable()
     QTRY_COMPARE(pill->scale(), 1.0);
 }
 
+void TstWidgetsQml::placeholderPageBack()
+{
+    QVERIFY(load(R"(
+        PlaceholderPage { objectName: "page"; anchors.fill: parent; title: "Tax rates" }
+    )"));
+    QQuickItem *page = find("page");
+    QQuickItem *back = find("appBarBack");
+    QCOMPARE(find("appBarTitle")->property("text").toString(), QStringLiteral("Tax rates"));
+    QVERIFY(!back->isVisible()); // nothing to go back to
+
+    page->setProperty("canGoBack", true);
+    QVERIFY(back->isVisible());
+    QSignalSpy backs(page, SIGNAL(back()));
+    click(back);
+    QCOMPARE(backs.size(), 1);
+}
+
 void TstWidgetsQml::shellTabs()
 {
     const QUrl base = QUrl::fromLocalFile(QStringLiteral(TALLORA_SHELL_QML_DIR "/Test.qml"));
@@ -501,6 +543,11 @@ void TstWidgetsQml::screenshots()
     auto shoot = [&](const QByteArray &body, const QString &name) {
         QVERIFY(load(body, base));
         QTest::qWait(700); // first frames, fades and shadows settle
+        QVERIFY(m_window->grabWindow().save(dir + QLatin1Char('/') + name));
+    };
+    auto reshoot = [&](int width, const QString &name) {
+        m_window->resize(width, 900);
+        QTest::qWait(500);
         QVERIFY(m_window->grabWindow().save(dir + QLatin1Char('/') + name));
     };
     shoot("SplashScreen { anchors.fill: parent }", QStringLiteral("splash.png"));
@@ -554,8 +601,11 @@ void TstWidgetsQml::screenshots()
                 }
             }
         }
-        SnackHost { Component.onCompleted: AppSnack.success("Settings saved") }
+        SnackHost { bottomInset: AppTheme.navBarHeight
+                    Component.onCompleted: AppSnack.success("Settings saved") }
     )", QStringLiteral("shell-documents.png"));
+    reshoot(360, QStringLiteral("shell-documents-360.png"));
+    reshoot(1400, QStringLiteral("shell-documents-1400.png"));
 }
 
 QTEST_MAIN(TstWidgetsQml)

@@ -2,10 +2,12 @@ import QtQuick
 import Tallora.Core
 
 // Where AppSnack notices appear. A window places one over all its content; a new notice
-// replaces the one on screen at once.
+// replaces the one on screen at once. While the shell shows, bind bottomInset to its tab
+// bar's height so notices float above the bar.
 Item {
     id: host
     property Item current: null
+    property real bottomInset: 0
 
     anchors.fill: parent
     z: 1000
@@ -33,12 +35,11 @@ Item {
             property string message
             readonly property color background: kind === AppSnack.Error ? AppTheme.rose : AppTheme.green
 
-            anchors.left: parent.left
-            anchors.right: parent.right
+            // 16 from the sides, but no wider than a page's readable column.
+            width: Math.min(host.width - 32, AppTheme.maxContentWidth)
+            anchors.horizontalCenter: parent.horizontalCenter
             anchors.bottom: parent.bottom
-            anchors.leftMargin: 16
-            anchors.rightMargin: 16
-            anchors.bottomMargin: 20
+            anchors.bottomMargin: 20 + host.bottomInset
             height: Math.max(48, row.implicitHeight + 28)
 
             SoftShadow {
