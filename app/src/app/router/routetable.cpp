@@ -13,11 +13,11 @@ std::vector<Route> &topLevelMutable()
 {
     static std::vector<Route> routes = {
         {"/", "splash", "qrc:/Tallora/App/SplashScreen.qml", "Tallora"},
-        {"/login", "login", kPlaceholder, "Log in"},
-        {"/onboarding", "onboarding", kPlaceholder, "Welcome"},
-        {"/forgot-password", "forgotPassword", kPlaceholder, "Reset password"},
-        {"/otp-verify", "otpVerify", kPlaceholder, "Enter the code"},
-        {"/setup", "setup", kPlaceholder, "Tell us about your business"},
+        {"/login", "login", "qrc:/Tallora/Auth/LoginScreen.qml", "Log in"},
+        {"/onboarding", "onboarding", "qrc:/Tallora/Auth/OnboardingScreen.qml", "Welcome"},
+        {"/forgot-password", "forgotPassword", "qrc:/Tallora/Auth/ForgotPasswordScreen.qml", "Reset password"},
+        {"/otp-verify", "otpVerify", "qrc:/Tallora/Auth/OtpVerificationScreen.qml", "Enter the code"},
+        {"/setup", "setup", "qrc:/Tallora/Auth/ProfileSetupScreen.qml", "Tell us about your business"},
         {"/quotations/new", "quotationNew", kPlaceholder, "New Quotation"},
         {"/quotations/:id", "quotationDetail", kPlaceholder, "Quotation"},
         {"/quotations/:id/pdf", "quotationPdf", kPlaceholder, "Quotation PDF"},
