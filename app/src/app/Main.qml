@@ -15,6 +15,8 @@ ApplicationWindow {
     title: "Tallora"
     color: AppTheme.background
 
+    Component.onCompleted: AppTheme.applyTo(window)
+
     Item {
         id: pages
         anchors.fill: parent
@@ -93,5 +95,9 @@ ApplicationWindow {
     SnackHost {
         anchors.fill: parent
         z: 1000
+        // Notices float above the tab bar while the shell is shown.
+        bottomInset: window.router.depth === 1 && window.router.location !== "/"
+                     && ["/dashboard", "/documents", "/clients", "/services", "/settings"]
+                        .some(p => window.router.location.startsWith(p)) ? 64 : 0
     }
 }

@@ -6,9 +6,12 @@
 #include "core/state/appscope.h"
 #include "core/widgets/fonts.h"
 
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(Tallora_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Tallora_AuthPlugin)
@@ -52,13 +55,40 @@ void TalloraApp::prepareEngine(QQmlEngine &engine)
     engine.addImportPath(QStringLiteral("qrc:/"));
 }
 
+QQuickWindow *TalloraApp::window() const
+{
+    const auto roots = m_engine.rootObjects();
+    return roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
+}
+
+Router *TalloraApp::router() const
+{
+    return m_router.get();
+}
+
+// Prints the wall-clock time of the first shown frame, for the start-up benchmark.
+void TalloraApp::reportFirstFrame()
+{
+    QQuickWindow *w = window();
+    if (!w)
+        return;
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(w, &QQuickWindow::frameSwapped, this, [connection] {
+        QObject::disconnect(*connection);
+        std::printf("first-frame-epoch-ms=%lld\n", QDateTime::currentMSecsSinceEpoch());
+        std::fflush(stdout);
+    });
+}
+
 bool TalloraApp::start()
 {
     QGuiApplication::setApplicationName(QStringLiteral("Tallora"));
     QGuiApplication::setOrganizationName(QStringLiteral("Tallora"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Tallora"));
     ApiEndpoints::setBaseUrl(ApiEndpoints::baseUrlFromArguments(m_arguments));
-    prepareLook(); // a missing font is reported and the program goes on with a fallback
+    // Fonts and the controls' style are per process (a test may start several apps).
+    static const bool lookPrepared = prepareLook(); // a missing font only falls back
+    Q_UNUSED(lookPrepared);
 
     m_router = m_container.read(routerProvider);
     QQmlEngine::setObjectOwnership(m_router.get(), QQmlEngine::CppOwnership);
@@ -66,7 +96,11 @@ bool TalloraApp::start()
     prepareEngine(m_engine);
     m_engine.setInitialProperties({{QStringLiteral("router"), QVariant::fromValue(m_router.get())}});
     m_engine.load(QUrl(QStringLiteral("qrc:/Tallora/App/Main.qml")));
-    return !m_engine.rootObjects().isEmpty();
+    if (m_engine.rootObjects().isEmpty())
+        return false;
+    if (m_arguments.contains(QStringLiteral("--report-startup")))
+        reportFirstFrame();
+    return true;
 }
 
 } // namespace tallora

@@ -12,6 +12,9 @@
 namespace tallora {
 
 class Router;
+}
+class QQuickWindow;
+namespace tallora {
 
 // The root of the running program: the provider container, the router and the window.
 class TalloraApp : public QObject
@@ -25,12 +28,16 @@ public:
     bool start();
 
     ProviderContainer &container() { return m_container; }
+    QQuickWindow *window() const;
+    Router *router() const;
     QQmlApplicationEngine &engine() { return m_engine; }
 
     // Registers the engine settings every window of the program needs (also used by tests).
     static void prepareEngine(QQmlEngine &engine);
 
 private:
+    void reportFirstFrame();
+
     QStringList m_arguments;
     ProviderContainer m_container;
     std::shared_ptr<Router> m_router;

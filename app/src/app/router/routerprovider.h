@@ -8,7 +8,8 @@ namespace tallora {
 // The router, following the session: every new session state re-runs the guard.
 inline const Provider<Router> routerProvider{
     [](Ref &ref) {
-        auto controller = ref.watch(authControllerProvider);
+        // Read, not watched: a new session state re-runs the guard, it never rebuilds the router.
+        auto controller = ref.read(authControllerProvider);
         const std::weak_ptr<AuthController> weak = controller;
         auto router = std::make_shared<Router>([weak] {
             const auto c = weak.lock();
