@@ -12,6 +12,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
+#include <utility>
 
 Q_IMPORT_QML_PLUGIN(Tallora_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Tallora_AuthPlugin)
@@ -72,9 +73,14 @@ void TalloraApp::reportFirstFrame()
     QQuickWindow *w = window();
     if (!w)
         return;
+    // frameSwapped may come from the render thread: several can be queued before the first
+    // one is handled, so only the first prints.
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(w, &QQuickWindow::frameSwapped, this, [connection] {
+    auto printed = std::make_shared<bool>(false);
+    *connection = connect(w, &QQuickWindow::frameSwapped, this, [connection, printed] {
         QObject::disconnect(*connection);
+        if (std::exchange(*printed, true))
+            return;
         std::printf("first-frame-epoch-ms=%lld\n", QDateTime::currentMSecsSinceEpoch());
         std::fflush(stdout);
     });
