@@ -13,7 +13,7 @@ Item {
     property string title
 
     readonly property LoginScreenState screenState: LoginScreenState {
-        navigator: root.router
+        navigator: root.router ? root.router : null
     }
     readonly property bool signUp: screenState.signUpMode
     readonly property real contentWidth: Math.min(width, AppTheme.maxContentWidth)
@@ -84,8 +84,8 @@ Item {
                 font.pixelSize: 36
                 font.weight: 800
                 font.letterSpacing: -1
-                lineHeightMode: Text.ProportionalHeight
-                lineHeight: 1.1
+                lineHeightMode: Text.FixedHeight
+                lineHeight: 36 * 1.1
                 transform: Translate { id: titleShift }
             }
 

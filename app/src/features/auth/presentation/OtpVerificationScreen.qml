@@ -143,8 +143,8 @@ Item {
                 color: Qt.rgba(1, 1, 1, 0.78)
                 font.family: "Inter"
                 font.pixelSize: 14
-                lineHeightMode: Text.ProportionalHeight
-                lineHeight: 1.5
+                lineHeightMode: Text.FixedHeight
+                lineHeight: 14 * 1.5
             }
 
             Item { width: 1; height: 36 }
