@@ -8,7 +8,9 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -76,31 +78,13 @@ public:
     template<class Fn>
     auto write(Fn &&fn) -> decltype(fn())
     {
-        std::lock_guard lock(m_mutex);
-        Txn txn(*this, true);
-        if constexpr (std::is_void_v<decltype(fn())>) {
-            fn();
-            txn.commit();
-        } else {
-            auto result = fn();
-            txn.commit();
-            return result;
-        }
+        return transaction(true, std::forward<Fn>(fn));
     }
 
     template<class Fn>
     auto read(Fn &&fn) -> decltype(fn())
     {
-        std::lock_guard lock(m_mutex);
-        Txn txn(*this, false);
-        if constexpr (std::is_void_v<decltype(fn())>) {
-            fn();
-            txn.commit();
-        } else {
-            auto result = fn();
-            txn.commit();
-            return result;
-        }
+        return transaction(false, std::forward<Fn>(fn));
     }
 
     // Only valid inside read()/write().
@@ -114,6 +98,21 @@ public:
     sqlite3 *handle() { return m_db; }
 
 private:
+    template<class Fn>
+    auto transaction(bool write, Fn &&fn) -> decltype(fn())
+    {
+        std::lock_guard lock(m_mutex);
+        Txn txn(*this, write);
+        if constexpr (std::is_void_v<decltype(fn())>) {
+            fn();
+            txn.commit();
+        } else {
+            auto result = fn();
+            txn.commit();
+            return result;
+        }
+    }
+
     class Txn
     {
     public:
