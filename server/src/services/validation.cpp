@@ -70,9 +70,16 @@ std::string normaliseEmail(const std::string &email)
     return toLower(trim(email));
 }
 
-std::optional<std::string> BodyReader::optText(const std::string &key,
-                                               const std::string &label,
-                                               std::size_t maxLength)
+namespace {
+
+// Single-line text is trimmed and may hold no control characters at all; free text
+// (notes) is kept exactly as sent and may hold line breaks and tabs.
+std::optional<std::string> readText(const Json &body,
+                                    FieldErrors &errors,
+                                    const std::string &key,
+                                    const std::string &label,
+                                    std::size_t maxLength,
+                                    bool freeText)
 {
     auto it = body.find(key);
     if (it == body.end() || it->is_null())
@@ -81,18 +88,29 @@ std::optional<std::string> BodyReader::optText(const std::string &key,
         errors.add(key, label + " must be text.");
         return std::nullopt;
     }
-    std::string v = trim(it->get<std::string>());
+    std::string v = it->get<std::string>();
+    if (!freeText)
+        v = trim(v);
     if (v.empty())
         return std::nullopt;
     if (v.size() > maxLength) {
         errors.add(key, label + " can be at most " + std::to_string(maxLength) + " characters.");
         return std::nullopt;
     }
-    if (hasControlChars(v, false)) {
+    if (hasControlChars(v, freeText)) {
         errors.add(key, label + " contains characters that are not allowed.");
         return std::nullopt;
     }
     return v;
+}
+
+} // namespace
+
+std::optional<std::string> BodyReader::optText(const std::string &key,
+                                               const std::string &label,
+                                               std::size_t maxLength)
+{
+    return readText(body, errors, key, label, maxLength, false);
 }
 
 std::string BodyReader::requiredText(const std::string &key,
@@ -111,25 +129,7 @@ std::optional<std::string> BodyReader::optRawText(const std::string &key,
                                                   const std::string &label,
                                                   std::size_t maxLength)
 {
-    auto it = body.find(key);
-    if (it == body.end() || it->is_null())
-        return std::nullopt;
-    if (!it->is_string()) {
-        errors.add(key, label + " must be text.");
-        return std::nullopt;
-    }
-    std::string v = it->get<std::string>();
-    if (v.empty())
-        return std::nullopt;
-    if (v.size() > maxLength) {
-        errors.add(key, label + " can be at most " + std::to_string(maxLength) + " characters.");
-        return std::nullopt;
-    }
-    if (hasControlChars(v, true)) {
-        errors.add(key, label + " contains characters that are not allowed.");
-        return std::nullopt;
-    }
-    return v;
+    return readText(body, errors, key, label, maxLength, true);
 }
 
 std::optional<std::string> BodyReader::optEmail(const std::string &key, const std::string &label)
