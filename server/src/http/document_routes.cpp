@@ -9,18 +9,23 @@ void registerDocumentRoutes(ApiServer &api)
     using Res = httplib::Response;
     auto &d = api.documents;
 
-    api.authed("GET", "/quotations", [&d](const Req &req, Res &res, const Session &s) {
-        sendJson(res, 200, d.listQuotations(s, pageParams(req)));
-    });
-    api.authed("POST", "/quotations", [&d](const Req &req, Res &res, const Session &s) {
-        sendJson(res, 201, d.createQuotation(s, jsonBody(req)));
-    });
-    api.authed("GET", R"(/quotations/([^/]+))", [&d](const Req &req, Res &res, const Session &s) {
-        sendJson(res, 200, d.getQuotation(s, req.matches[1]));
-    });
-    api.authed("PUT", R"(/quotations/([^/]+))", [&d](const Req &req, Res &res, const Session &s) {
-        sendJson(res, 200, d.updateQuotation(s, req.matches[1], jsonBody(req)));
-    });
+    for (const auto &[kind, base] : {std::pair{DocumentKind::Quotation, "/quotations"},
+                                     std::pair{DocumentKind::Invoice, "/invoices"}}) {
+        const std::string one = std::string(base) + "/([^/]+)";
+        api.authed("GET", base, [&d, kind](const Req &req, Res &res, const Session &s) {
+            sendJson(res, 200, d.list(s, kind, pageParams(req)));
+        });
+        api.authed("POST", base, [&d, kind](const Req &req, Res &res, const Session &s) {
+            sendJson(res, 201, d.create(s, kind, jsonBody(req)));
+        });
+        api.authed("GET", one, [&d, kind](const Req &req, Res &res, const Session &s) {
+            sendJson(res, 200, d.get(s, kind, req.matches[1]));
+        });
+        api.authed("PUT", one, [&d, kind](const Req &req, Res &res, const Session &s) {
+            sendJson(res, 200, d.update(s, kind, req.matches[1], jsonBody(req)));
+        });
+    }
+
     api.authed("PATCH", R"(/quotations/([^/]+)/status)", [&d](const Req &req, Res &res, const Session &s) {
         sendJson(res, 200, d.setQuotationStatus(s, req.matches[1], jsonBody(req)));
     });
@@ -31,18 +36,6 @@ void registerDocumentRoutes(ApiServer &api)
         sendJson(res, 201, d.convertQuotation(s, req.matches[1]));
     });
 
-    api.authed("GET", "/invoices", [&d](const Req &req, Res &res, const Session &s) {
-        sendJson(res, 200, d.listInvoices(s, pageParams(req)));
-    });
-    api.authed("POST", "/invoices", [&d](const Req &req, Res &res, const Session &s) {
-        sendJson(res, 201, d.createInvoice(s, jsonBody(req)));
-    });
-    api.authed("GET", R"(/invoices/([^/]+))", [&d](const Req &req, Res &res, const Session &s) {
-        sendJson(res, 200, d.getInvoice(s, req.matches[1]));
-    });
-    api.authed("PUT", R"(/invoices/([^/]+))", [&d](const Req &req, Res &res, const Session &s) {
-        sendJson(res, 200, d.updateInvoice(s, req.matches[1], jsonBody(req)));
-    });
     api.authed("POST", R"(/invoices/([^/]+)/payments)", [&d](const Req &req, Res &res, const Session &s) {
         sendJson(res, 200, d.addPayment(s, req.matches[1], jsonBody(req)));
     });

@@ -114,11 +114,63 @@ std::string formatNumber(const std::string &prefix, std::int64_t seq)
     return prefix + buf;
 }
 
-enum class Kind { Quotation, Invoice };
-
-const char *lineParentColumn(Kind k)
+// Where the two kinds of document differ in storage and wording; the code that lists,
+// reads, creates and edits them is written once over this table.
+struct KindInfo
 {
-    return k == Kind::Quotation ? "quotation_id" : "invoice_id";
+    const char *table;
+    const char *lineParent;   // their column in document_lines
+    const char *columns;      // what the row reader expects, in order
+    const char *dateColumn;   // the day the document was issued
+    const char *dueKey;       // body key and column of the closing date
+    const char *dueLabel;
+    const char *dueTooEarly;
+    const char *seqColumn;
+    const char *prefixColumn;
+    const char *notFound;
+    const char *notDraft;
+};
+
+const KindInfo &info(DocumentKind k)
+{
+    static const KindInfo quotation{
+        "quotations",
+        "quotation_id",
+        "id, client_id, number, status, quote_date, valid_until, notes, subtotal_cents, tax_cents, "
+        "total_cents, converted_to, sent_at, created_at, updated_at",
+        "quote_date",
+        "valid_until",
+        "Valid-until date",
+        "The valid-until date cannot be before the quotation date.",
+        "next_quote_seq",
+        "quote_prefix",
+        "Quotation not found.",
+        "Only a draft quotation can be edited.",
+    };
+    static const KindInfo invoice{
+        "invoices",
+        "invoice_id",
+        "id, client_id, quotation_id, number, status, invoice_date, due_date, notes, subtotal_cents, "
+        "tax_cents, total_cents, paid_cents, sent_at, paid_at, created_at, updated_at",
+        "invoice_date",
+        "due_date",
+        "Due date",
+        "The due date cannot be before the invoice date.",
+        "next_invoice_seq",
+        "invoice_prefix",
+        "Invoice not found.",
+        "Only a draft invoice can be edited.",
+    };
+    return k == DocumentKind::Quotation ? quotation : invoice;
+}
+
+void checkDueNotBefore(DocumentKind kind, const std::optional<CivilDate> &due, const std::string &issued)
+{
+    if (due && formatDate(*due) < issued) {
+        FieldErrors e;
+        e.add(info(kind).dueKey, info(kind).dueTooEarly);
+        e.throwIfAny();
+    }
 }
 
 class Store
@@ -162,14 +214,14 @@ public:
         errors.throwIfAny();
     }
 
-    void writeLines(Kind kind, const std::string &docId, const std::vector<LineInput> &items)
+    void writeLines(DocumentKind kind, const std::string &docId, const std::vector<LineInput> &items)
     {
-        m_db.prepare(std::string("DELETE FROM document_lines WHERE ") + lineParentColumn(kind) + " = ?")
+        m_db.prepare(std::string("DELETE FROM document_lines WHERE ") + info(kind).lineParent + " = ?")
             .bindAll(docId)
             .run();
         int position = 0;
         for (const auto &l : items) {
-            m_db.prepare(std::string("INSERT INTO document_lines(id, business_id, ") + lineParentColumn(kind)
+            m_db.prepare(std::string("INSERT INTO document_lines(id, business_id, ") + info(kind).lineParent
                          + ", position, service_id, description, unit, quantity, unit_price, tax_rate, "
                            "tax_components, line_cents, tax_cents) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)")
                 .bindAll(crypto::uuidV4(), m_business, docId, position++, l.serviceId, l.description,
@@ -178,12 +230,12 @@ public:
         }
     }
 
-    std::vector<LineInput> readLines(Kind kind, const std::string &docId)
+    std::vector<LineInput> readLines(DocumentKind kind, const std::string &docId)
     {
         std::vector<LineInput> out;
         auto st = m_db.prepare(std::string("SELECT service_id, description, unit, quantity, unit_price, "
                                            "tax_rate, tax_components, line_cents, tax_cents FROM document_lines WHERE ")
-                               + lineParentColumn(kind) + " = ? ORDER BY position");
+                               + info(kind).lineParent + " = ? ORDER BY position");
         st.bindAll(docId);
         while (st.step()) {
             LineInput l;
@@ -201,18 +253,18 @@ public:
         return out;
     }
 
-    std::int64_t nextSeq(Kind kind, std::string &prefix)
+    std::int64_t nextSeq(DocumentKind kind, std::string &prefix)
     {
-        const bool q = kind == Kind::Quotation;
-        auto st = m_db.prepare(q ? "SELECT next_quote_seq, quote_prefix FROM businesses WHERE id = ?"
-                                 : "SELECT next_invoice_seq, invoice_prefix FROM businesses WHERE id = ?");
+        const KindInfo &k = info(kind);
+        auto st = m_db.prepare(std::string("SELECT ") + k.seqColumn + ", " + k.prefixColumn
+                               + " FROM businesses WHERE id = ?");
         st.bindAll(m_business);
         if (!st.step())
             throw notFound("This business no longer exists.");
         const std::int64_t seq = st.i64(0);
         prefix = st.text(1);
-        m_db.prepare(q ? "UPDATE businesses SET next_quote_seq = next_quote_seq + 1 WHERE id = ?"
-                       : "UPDATE businesses SET next_invoice_seq = next_invoice_seq + 1 WHERE id = ?")
+        m_db.prepare(std::string("UPDATE businesses SET ") + k.seqColumn + " = " + k.seqColumn
+                     + " + 1 WHERE id = ?")
             .bindAll(m_business)
             .run();
         return seq;
@@ -226,12 +278,12 @@ public:
         return it->second;
     }
 
-    OJson linesJson(Kind kind, const std::string &docId)
+    OJson linesJson(DocumentKind kind, const std::string &docId)
     {
         OJson items = OJson::array();
         auto st = m_db.prepare(std::string("SELECT id, service_id, description, unit, quantity, unit_price, "
                                            "tax_rate, tax_components, line_cents, tax_cents FROM document_lines WHERE ")
-                               + lineParentColumn(kind) + " = ? ORDER BY position");
+                               + info(kind).lineParent + " = ? ORDER BY position");
         st.bindAll(docId);
         while (st.step()) {
             OJson l;
@@ -250,10 +302,6 @@ public:
         return items;
     }
 
-    static constexpr const char *kQuotationColumns
-        = "id, client_id, number, status, quote_date, valid_until, notes, subtotal_cents, tax_cents, "
-          "total_cents, converted_to, sent_at, created_at, updated_at";
-
     OJson quotationFromRow(storage::Statement &st)
     {
         auto opt = [&](int c) { return st.isNull(c) ? OJson(nullptr) : OJson(st.text(c)); };
@@ -265,7 +313,7 @@ public:
         q["client"] = client(st.text(1));
         q["quote_date"] = st.text(4);
         q["valid_until"] = opt(5);
-        q["items"] = linesJson(Kind::Quotation, id);
+        q["items"] = linesJson(DocumentKind::Quotation, id);
         q["subtotal"] = money::centsToJson(st.i64(7));
         q["tax_amount"] = money::centsToJson(st.i64(8));
         q["total"] = money::centsToJson(st.i64(9));
@@ -284,20 +332,6 @@ public:
         return stored;
     }
 
-    OJson quotation(const std::string &id)
-    {
-        auto st = m_db.prepare(std::string("SELECT ") + kQuotationColumns
-                               + " FROM quotations WHERE business_id = ? AND id = ?");
-        st.bindAll(m_business, id);
-        if (!st.step())
-            throw notFound("Quotation not found.");
-        return quotationFromRow(st);
-    }
-
-    static constexpr const char *kInvoiceColumns
-        = "id, client_id, quotation_id, number, status, invoice_date, due_date, notes, subtotal_cents, "
-          "tax_cents, total_cents, paid_cents, sent_at, paid_at, created_at, updated_at";
-
     OJson invoiceFromRow(storage::Statement &st)
     {
         auto opt = [&](int c) { return st.isNull(c) ? OJson(nullptr) : OJson(st.text(c)); };
@@ -310,7 +344,7 @@ public:
         inv["quotation_id"] = opt(2);
         inv["invoice_date"] = st.text(5);
         inv["due_date"] = opt(6);
-        inv["items"] = linesJson(Kind::Invoice, id);
+        inv["items"] = linesJson(DocumentKind::Invoice, id);
         inv["subtotal"] = money::centsToJson(st.i64(8));
         inv["tax_amount"] = money::centsToJson(st.i64(9));
         inv["total"] = money::centsToJson(st.i64(10));
@@ -343,37 +377,32 @@ public:
         return out;
     }
 
-    OJson invoice(const std::string &id)
+    OJson fromRow(DocumentKind kind, storage::Statement &st)
     {
-        auto st = m_db.prepare(std::string("SELECT ") + kInvoiceColumns
-                               + " FROM invoices WHERE business_id = ? AND id = ?");
+        return kind == DocumentKind::Quotation ? quotationFromRow(st) : invoiceFromRow(st);
+    }
+
+    OJson document(DocumentKind kind, const std::string &id)
+    {
+        const KindInfo &k = info(kind);
+        auto st = m_db.prepare(std::string("SELECT ") + k.columns + " FROM " + k.table
+                               + " WHERE business_id = ? AND id = ?");
         st.bindAll(m_business, id);
         if (!st.step())
-            throw notFound("Invoice not found.");
-        return invoiceFromRow(st);
+            throw notFound(k.notFound);
+        return fromRow(kind, st);
     }
 
-    OJson quotations(const std::string &extraWhere, const std::optional<std::string> &arg, int limit, int offset)
+    OJson documents(DocumentKind kind, const std::string &extraWhere, const std::optional<std::string> &arg,
+                    int limit, int offset)
     {
+        const KindInfo &k = info(kind);
         OJson data = OJson::array();
-        auto st = m_db.prepare(std::string("SELECT ") + kQuotationColumns
-                               + " FROM quotations WHERE business_id = ?1 " + extraWhere
-                               + " ORDER BY seq DESC LIMIT ?3 OFFSET ?4");
+        auto st = m_db.prepare(std::string("SELECT ") + k.columns + " FROM " + k.table + " WHERE business_id = ?1 "
+                               + extraWhere + " ORDER BY seq DESC LIMIT ?3 OFFSET ?4");
         st.bindAll(m_business, arg, limit, offset);
         while (st.step())
-            data.push_back(quotationFromRow(st));
-        return data;
-    }
-
-    OJson invoices(const std::string &extraWhere, const std::optional<std::string> &arg, int limit, int offset)
-    {
-        OJson data = OJson::array();
-        auto st = m_db.prepare(std::string("SELECT ") + kInvoiceColumns
-                               + " FROM invoices WHERE business_id = ?1 " + extraWhere
-                               + " ORDER BY seq DESC LIMIT ?3 OFFSET ?4");
-        st.bindAll(m_business, arg, limit, offset);
-        while (st.step())
-            data.push_back(invoiceFromRow(st));
+            data.push_back(fromRow(kind, st));
         return data;
     }
 
@@ -400,83 +429,79 @@ DocumentService::DocumentService(ServiceContext &ctx)
     : m_ctx(ctx)
 {}
 
-OJson DocumentService::listQuotations(const Session &s, const Page &page)
+OJson DocumentService::list(const Session &s, DocumentKind kind, const Page &page)
 {
     return m_ctx.db.read([&] {
         Store store(m_ctx.db, s.businessId, localDate(m_ctx.clock.now()));
-        auto data = store.quotations(kNoFilter, std::nullopt, page.limit, page.offset);
-        return listEnvelope(std::move(data), store.count("quotations"), page);
+        auto data = store.documents(kind, kNoFilter, std::nullopt, page.limit, page.offset);
+        return listEnvelope(std::move(data), store.count(info(kind).table), page);
     });
 }
 
-OJson DocumentService::getQuotation(const Session &s, const std::string &id)
+OJson DocumentService::get(const Session &s, DocumentKind kind, const std::string &id)
 {
     return m_ctx.db.read([&] {
         Store store(m_ctx.db, s.businessId, localDate(m_ctx.clock.now()));
-        return store.quotation(id);
+        return store.document(kind, id);
     });
 }
 
-OJson DocumentService::createQuotation(const Session &s, const Json &body)
+OJson DocumentService::create(const Session &s, DocumentKind kind, const Json &body)
 {
-    DocInput in = readDocument(body, "valid_until", "Valid-until date");
+    const KindInfo &k = info(kind);
+    DocInput in = readDocument(body, k.dueKey, k.dueLabel);
     const auto now = m_ctx.clock.now();
     const CivilDate today = localDate(now);
-    if (in.date && *in.date < today) {
-        FieldErrors e;
-        e.add("valid_until", "The valid-until date cannot be before the quotation date.");
-        e.throwIfAny();
-    }
+    checkDueNotBefore(kind, in.date, formatDate(today));
     return m_ctx.db.write([&] {
         Store store(m_ctx.db, s.businessId, today);
         store.checkClient(in.clientId, std::nullopt);
         store.resolveUnits(in.items);
         std::string prefix;
-        const std::int64_t seq = store.nextSeq(Kind::Quotation, prefix);
+        const std::int64_t seq = store.nextSeq(kind, prefix);
         const std::string id = crypto::uuidV4();
         const std::string stamp = isoTimestamp(now);
         m_ctx.db
-            .prepare("INSERT INTO quotations(id, business_id, client_id, seq, number, status, quote_date, "
-                     "valid_until, notes, subtotal_cents, tax_cents, total_cents, created_at, updated_at) "
-                     "VALUES (?,?,?,?,?,'draft',?,?,?,?,?,?,?,?)")
+            .prepare(std::string("INSERT INTO ") + k.table + "(id, business_id, client_id, seq, number, status, "
+                     + k.dateColumn + ", " + k.dueKey
+                     + ", notes, subtotal_cents, tax_cents, total_cents, created_at, updated_at) "
+                       "VALUES (?,?,?,?,?,'draft',?,?,?,?,?,?,?,?)")
             .bindAll(id, s.businessId, in.clientId, seq, formatNumber(prefix, seq), formatDate(today),
                      in.date ? std::optional<std::string>(formatDate(*in.date)) : std::nullopt, in.notes,
                      in.subtotal, in.tax, in.subtotal + in.tax, stamp, stamp)
             .run();
-        store.writeLines(Kind::Quotation, id, in.items);
-        return store.quotation(id);
+        store.writeLines(kind, id, in.items);
+        return store.document(kind, id);
     });
 }
 
-OJson DocumentService::updateQuotation(const Session &s, const std::string &id, const Json &body)
+OJson DocumentService::update(const Session &s, DocumentKind kind, const std::string &id, const Json &body)
 {
-    DocInput in = readDocument(body, "valid_until", "Valid-until date");
+    const KindInfo &k = info(kind);
+    DocInput in = readDocument(body, k.dueKey, k.dueLabel);
     const auto now = m_ctx.clock.now();
     return m_ctx.db.write([&] {
         Store store(m_ctx.db, s.businessId, localDate(now));
-        auto st = m_ctx.db.prepare("SELECT status, client_id, quote_date FROM quotations WHERE business_id = ? AND id = ?");
+        auto st = m_ctx.db.prepare(std::string("SELECT status, client_id, ") + k.dateColumn + " FROM " + k.table
+                                   + " WHERE business_id = ? AND id = ?");
         st.bindAll(s.businessId, id);
         if (!st.step())
-            throw notFound("Quotation not found.");
+            throw notFound(k.notFound);
         if (st.text(0) != "draft")
-            throw conflict("Only a draft quotation can be edited.");
+            throw conflict(k.notDraft);
         const std::string currentClient = st.text(1);
-        const std::string quoteDate = st.text(2);
-        if (in.date && formatDate(*in.date) < quoteDate) {
-            FieldErrors e;
-            e.add("valid_until", "The valid-until date cannot be before the quotation date.");
-            e.throwIfAny();
-        }
+        checkDueNotBefore(kind, in.date, st.text(2));
         store.checkClient(in.clientId, currentClient);
         store.resolveUnits(in.items);
         m_ctx.db
-            .prepare("UPDATE quotations SET client_id = ?, valid_until = ?, notes = ?, subtotal_cents = ?, "
-                     "tax_cents = ?, total_cents = ?, updated_at = ? WHERE business_id = ? AND id = ?")
+            .prepare(std::string("UPDATE ") + k.table + " SET client_id = ?, " + k.dueKey
+                     + " = ?, notes = ?, subtotal_cents = ?, "
+                       "tax_cents = ?, total_cents = ?, updated_at = ? WHERE business_id = ? AND id = ?")
             .bindAll(in.clientId, in.date ? std::optional<std::string>(formatDate(*in.date)) : std::nullopt,
                      in.notes, in.subtotal, in.tax, in.subtotal + in.tax, isoTimestamp(now), s.businessId, id)
             .run();
-        store.writeLines(Kind::Quotation, id, in.items);
-        return store.quotation(id);
+        store.writeLines(kind, id, in.items);
+        return store.document(kind, id);
     });
 }
 
@@ -485,7 +510,7 @@ OJson DocumentService::sendQuotation(const Session &s, const std::string &id)
     const auto now = m_ctx.clock.now();
     return m_ctx.db.write([&] {
         Store store(m_ctx.db, s.businessId, localDate(now));
-        const OJson q = store.quotation(id);
+        const OJson q = store.document(DocumentKind::Quotation, id);
         if (q["status"] != "draft")
             throw conflict("This quotation was already sent.");
         const std::string stamp = isoTimestamp(now);
@@ -494,7 +519,7 @@ OJson DocumentService::sendQuotation(const Session &s, const std::string &id)
                      "WHERE business_id = ? AND id = ?")
             .bindAll(stamp, stamp, s.businessId, id)
             .run();
-        return store.quotation(id);
+        return store.document(DocumentKind::Quotation, id);
     });
 }
 
@@ -511,7 +536,7 @@ OJson DocumentService::setQuotationStatus(const Session &s, const std::string &i
     const auto now = m_ctx.clock.now();
     return m_ctx.db.write([&] {
         Store store(m_ctx.db, s.businessId, localDate(now));
-        const OJson q = store.quotation(id);
+        const OJson q = store.document(DocumentKind::Quotation, id);
         const std::string current = q["status"];
         if (current == "expired")
             throw conflict("This quotation has expired and can no longer be " + target + ".");
@@ -521,7 +546,7 @@ OJson DocumentService::setQuotationStatus(const Session &s, const std::string &i
             .prepare("UPDATE quotations SET status = ?, updated_at = ? WHERE business_id = ? AND id = ?")
             .bindAll(target, isoTimestamp(now), s.businessId, id)
             .run();
-        return store.quotation(id);
+        return store.document(DocumentKind::Quotation, id);
     });
 }
 
@@ -531,7 +556,7 @@ OJson DocumentService::convertQuotation(const Session &s, const std::string &id)
     return m_ctx.db.write([&] {
         const CivilDate today = localDate(now);
         Store store(m_ctx.db, s.businessId, today);
-        const OJson q = store.quotation(id);
+        const OJson q = store.document(DocumentKind::Quotation, id);
         if (!q["converted_to"].is_null())
             throw conflict("This quotation was already converted into an invoice.");
         if (q["status"] != "accepted")
@@ -543,10 +568,10 @@ OJson DocumentService::convertQuotation(const Session &s, const std::string &id)
         const std::string clientId = st.text(0);
         const auto notes = st.optText(1);
         const std::int64_t subtotal = st.i64(2), tax = st.i64(3), total = st.i64(4);
-        const auto lines = store.readLines(Kind::Quotation, id);
+        const auto lines = store.readLines(DocumentKind::Quotation, id);
 
         std::string prefix;
-        const std::int64_t seq = store.nextSeq(Kind::Invoice, prefix);
+        const std::int64_t seq = store.nextSeq(DocumentKind::Invoice, prefix);
         const std::string invoiceId = crypto::uuidV4();
         const std::string stamp = isoTimestamp(now);
         m_ctx.db
@@ -556,93 +581,13 @@ OJson DocumentService::convertQuotation(const Session &s, const std::string &id)
             .bindAll(invoiceId, s.businessId, clientId, id, seq, formatNumber(prefix, seq), formatDate(today),
                      notes, subtotal, tax, total, stamp, stamp)
             .run();
-        store.writeLines(Kind::Invoice, invoiceId, lines);
+        store.writeLines(DocumentKind::Invoice, invoiceId, lines);
         m_ctx.db
             .prepare("UPDATE quotations SET status = 'converted', converted_to = ?, updated_at = ? "
                      "WHERE business_id = ? AND id = ?")
             .bindAll(invoiceId, stamp, s.businessId, id)
             .run();
-        return store.invoice(invoiceId);
-    });
-}
-
-OJson DocumentService::listInvoices(const Session &s, const Page &page)
-{
-    return m_ctx.db.read([&] {
-        Store store(m_ctx.db, s.businessId, localDate(m_ctx.clock.now()));
-        auto data = store.invoices(kNoFilter, std::nullopt, page.limit, page.offset);
-        return listEnvelope(std::move(data), store.count("invoices"), page);
-    });
-}
-
-OJson DocumentService::getInvoice(const Session &s, const std::string &id)
-{
-    return m_ctx.db.read([&] {
-        Store store(m_ctx.db, s.businessId, localDate(m_ctx.clock.now()));
-        return store.invoice(id);
-    });
-}
-
-OJson DocumentService::createInvoice(const Session &s, const Json &body)
-{
-    DocInput in = readDocument(body, "due_date", "Due date");
-    const auto now = m_ctx.clock.now();
-    const CivilDate today = localDate(now);
-    if (in.date && *in.date < today) {
-        FieldErrors e;
-        e.add("due_date", "The due date cannot be before the invoice date.");
-        e.throwIfAny();
-    }
-    return m_ctx.db.write([&] {
-        Store store(m_ctx.db, s.businessId, today);
-        store.checkClient(in.clientId, std::nullopt);
-        store.resolveUnits(in.items);
-        std::string prefix;
-        const std::int64_t seq = store.nextSeq(Kind::Invoice, prefix);
-        const std::string id = crypto::uuidV4();
-        const std::string stamp = isoTimestamp(now);
-        m_ctx.db
-            .prepare("INSERT INTO invoices(id, business_id, client_id, seq, number, status, invoice_date, "
-                     "due_date, notes, subtotal_cents, tax_cents, total_cents, created_at, updated_at) "
-                     "VALUES (?,?,?,?,?,'draft',?,?,?,?,?,?,?,?)")
-            .bindAll(id, s.businessId, in.clientId, seq, formatNumber(prefix, seq), formatDate(today),
-                     in.date ? std::optional<std::string>(formatDate(*in.date)) : std::nullopt, in.notes,
-                     in.subtotal, in.tax, in.subtotal + in.tax, stamp, stamp)
-            .run();
-        store.writeLines(Kind::Invoice, id, in.items);
-        return store.invoice(id);
-    });
-}
-
-OJson DocumentService::updateInvoice(const Session &s, const std::string &id, const Json &body)
-{
-    DocInput in = readDocument(body, "due_date", "Due date");
-    const auto now = m_ctx.clock.now();
-    return m_ctx.db.write([&] {
-        Store store(m_ctx.db, s.businessId, localDate(now));
-        auto st = m_ctx.db.prepare("SELECT status, client_id, invoice_date FROM invoices WHERE business_id = ? AND id = ?");
-        st.bindAll(s.businessId, id);
-        if (!st.step())
-            throw notFound("Invoice not found.");
-        if (st.text(0) != "draft")
-            throw conflict("Only a draft invoice can be edited.");
-        const std::string currentClient = st.text(1);
-        const std::string invoiceDate = st.text(2);
-        if (in.date && formatDate(*in.date) < invoiceDate) {
-            FieldErrors e;
-            e.add("due_date", "The due date cannot be before the invoice date.");
-            e.throwIfAny();
-        }
-        store.checkClient(in.clientId, currentClient);
-        store.resolveUnits(in.items);
-        m_ctx.db
-            .prepare("UPDATE invoices SET client_id = ?, due_date = ?, notes = ?, subtotal_cents = ?, "
-                     "tax_cents = ?, total_cents = ?, updated_at = ? WHERE business_id = ? AND id = ?")
-            .bindAll(in.clientId, in.date ? std::optional<std::string>(formatDate(*in.date)) : std::nullopt,
-                     in.notes, in.subtotal, in.tax, in.subtotal + in.tax, isoTimestamp(now), s.businessId, id)
-            .run();
-        store.writeLines(Kind::Invoice, id, in.items);
-        return store.invoice(id);
+        return store.document(DocumentKind::Invoice, invoiceId);
     });
 }
 
@@ -666,7 +611,7 @@ OJson DocumentService::sendInvoice(const Session &s, const std::string &id)
             .bindAll(settled ? "paid" : "unpaid", stamp,
                      settled ? std::optional<std::string>(stamp) : std::nullopt, stamp, s.businessId, id)
             .run();
-        return store.invoice(id);
+        return store.document(DocumentKind::Invoice, id);
     });
 }
 
@@ -724,7 +669,7 @@ OJson DocumentService::addPayment(const Session &s, const std::string &id, const
             .bindAll(cents, full ? "paid" : "partial", full ? std::optional<std::string>(stamp) : std::nullopt,
                      stamp, s.businessId, id)
             .run();
-        return store.invoice(id);
+        return store.document(DocumentKind::Invoice, id);
     });
 }
 
@@ -736,8 +681,8 @@ OJson DocumentService::clientDocuments(const Session &s, const std::string &clie
             throw notFound("Client not found.");
         Store store(m_ctx.db, s.businessId, localDate(m_ctx.clock.now()));
         OJson out;
-        out["quotations"] = store.quotations("AND client_id = ?2", clientId, -1, 0);
-        out["invoices"] = store.invoices("AND client_id = ?2", clientId, -1, 0);
+        out["quotations"] = store.documents(DocumentKind::Quotation, "AND client_id = ?2", clientId, -1, 0);
+        out["invoices"] = store.documents(DocumentKind::Invoice, "AND client_id = ?2", clientId, -1, 0);
         return out;
     });
 }
@@ -747,8 +692,8 @@ OJson DocumentService::recent(const Session &s, int limit)
     return m_ctx.db.read([&] {
         Store store(m_ctx.db, s.businessId, localDate(m_ctx.clock.now()));
         OJson out;
-        out["quotations"] = store.quotations(kNoFilter, std::nullopt, limit, 0);
-        out["invoices"] = store.invoices(kNoFilter, std::nullopt, limit, 0);
+        out["quotations"] = store.documents(DocumentKind::Quotation, kNoFilter, std::nullopt, limit, 0);
+        out["invoices"] = store.documents(DocumentKind::Invoice, kNoFilter, std::nullopt, limit, 0);
         return out;
     });
 }

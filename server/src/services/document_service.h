@@ -5,24 +5,24 @@
 
 namespace tallora {
 
+enum class DocumentKind { Quotation, Invoice };
+
 // Quotations and invoices: numbering, line arithmetic and the two state machines.
 class DocumentService
 {
 public:
     explicit DocumentService(ServiceContext &ctx);
 
-    OJson listQuotations(const Session &s, const Page &page);
-    OJson getQuotation(const Session &s, const std::string &id);
-    OJson createQuotation(const Session &s, const Json &body);
-    OJson updateQuotation(const Session &s, const std::string &id, const Json &body);
+    // Listing, reading, creating and editing work alike for both kinds.
+    OJson list(const Session &s, DocumentKind kind, const Page &page);
+    OJson get(const Session &s, DocumentKind kind, const std::string &id);
+    OJson create(const Session &s, DocumentKind kind, const Json &body);
+    OJson update(const Session &s, DocumentKind kind, const std::string &id, const Json &body);
+
     OJson sendQuotation(const Session &s, const std::string &id);
     OJson setQuotationStatus(const Session &s, const std::string &id, const Json &body);
     OJson convertQuotation(const Session &s, const std::string &id);
 
-    OJson listInvoices(const Session &s, const Page &page);
-    OJson getInvoice(const Session &s, const std::string &id);
-    OJson createInvoice(const Session &s, const Json &body);
-    OJson updateInvoice(const Session &s, const std::string &id, const Json &body);
     OJson sendInvoice(const Session &s, const std::string &id);
     OJson addPayment(const Session &s, const std::string &id, const Json &body);
 
