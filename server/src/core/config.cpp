@@ -92,21 +92,41 @@ ParseResult parseCommandLine(const std::vector<std::string> &args, EnvLookup env
 
     std::string host, port, dataDir, cert, key, smtpHost, smtpPort, smtpUser, smtpPassFile,
         smtpFrom, support;
-    auto fromEnv = [&](std::string &target, const char *name) {
-        if (auto v = env(name))
-            target = *v;
+    // Options that take a value: the flag, the environment variable that stands in when the
+    // flag is absent, and where the value goes.
+    struct ValueOption
+    {
+        const char *flag;
+        const char *envName;
+        std::string &target;
     };
-    fromEnv(host, "TALLORA_HOST");
-    fromEnv(port, "TALLORA_PORT");
-    fromEnv(dataDir, "TALLORA_DATA_DIR");
-    fromEnv(cert, "TALLORA_TLS_CERT");
-    fromEnv(key, "TALLORA_TLS_KEY");
-    fromEnv(smtpHost, "TALLORA_SMTP_HOST");
-    fromEnv(smtpPort, "TALLORA_SMTP_PORT");
-    fromEnv(smtpUser, "TALLORA_SMTP_USER");
-    fromEnv(smtpPassFile, "TALLORA_SMTP_PASSWORD_FILE");
-    fromEnv(smtpFrom, "TALLORA_SMTP_FROM");
-    fromEnv(support, "TALLORA_SUPPORT_EMAIL");
+    const ValueOption valueOptions[] = {
+        {"--host", "TALLORA_HOST", host},
+        {"--port", "TALLORA_PORT", port},
+        {"--data-dir", "TALLORA_DATA_DIR", dataDir},
+        {"--tls-cert", "TALLORA_TLS_CERT", cert},
+        {"--tls-key", "TALLORA_TLS_KEY", key},
+        {"--smtp-host", "TALLORA_SMTP_HOST", smtpHost},
+        {"--smtp-port", "TALLORA_SMTP_PORT", smtpPort},
+        {"--smtp-user", "TALLORA_SMTP_USER", smtpUser},
+        {"--smtp-password-file", "TALLORA_SMTP_PASSWORD_FILE", smtpPassFile},
+        {"--smtp-from", "TALLORA_SMTP_FROM", smtpFrom},
+        {"--support-email", "TALLORA_SUPPORT_EMAIL", support},
+        {"--test-clock-file", nullptr, c.testClockFile},
+    };
+    for (const ValueOption &o : valueOptions) {
+        if (!o.envName)
+            continue;
+        if (auto v = env(o.envName))
+            o.target = *v;
+    }
+    auto valueOption = [&](const std::string &flag) -> const ValueOption * {
+        for (const ValueOption &o : valueOptions) {
+            if (flag == o.flag)
+                return &o;
+        }
+        return nullptr;
+    };
 
     std::size_t i = 0;
     if (!args.empty() && args[0] == "backup") {
@@ -141,32 +161,10 @@ ParseResult parseCommandLine(const std::vector<std::string> &args, EnvLookup env
             r.kind = ParseResult::Kind::Help;
             r.message = helpText();
             return r;
-        } else if (name == "--host")
-            ok = next(host);
-        else if (name == "--port")
-            ok = next(port);
-        else if (name == "--data-dir")
-            ok = next(dataDir);
-        else if (name == "--tls-cert")
-            ok = next(cert);
-        else if (name == "--tls-key")
-            ok = next(key);
-        else if (name == "--smtp-host")
-            ok = next(smtpHost);
-        else if (name == "--smtp-port")
-            ok = next(smtpPort);
-        else if (name == "--smtp-user")
-            ok = next(smtpUser);
-        else if (name == "--smtp-password-file")
-            ok = next(smtpPassFile);
-        else if (name == "--smtp-from")
-            ok = next(smtpFrom);
-        else if (name == "--support-email")
-            ok = next(support);
+        } else if (const ValueOption *o = valueOption(name))
+            ok = next(o->target);
         else if (name == "--allow-insecure-remote")
             c.allowInsecureRemote = true;
-        else if (name == "--test-clock-file")
-            ok = next(c.testClockFile);
         else if (name == "--test-relaxed-limits")
             c.testRelaxedLimits = true;
         else if (name == "--smtp-password")
