@@ -98,6 +98,17 @@ class TestFrontDoor : public QObject
             QTest::keyClick(window(), c.toLatin1());
     }
 
+    // With TALLORA_SCREENSHOT_DIR set (run under Xvfb with QT_QPA_PLATFORM=xcb), keeps a
+    // picture of each step for a person to look at.
+    void shoot(const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("TALLORA_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        QTest::qWait(600); // let entry animations finish
+        window()->grabWindow().save(dir + u'/' + name + QStringLiteral(".png"));
+    }
+
     void startApp()
     {
         m_app.reset();
@@ -121,6 +132,7 @@ private slots:
         startApp();
         QTRY_COMPARE(router()->location(), QStringLiteral("/onboarding"));
         QVERIFY(waitFor(QStringLiteral("getStartedButton")));
+        shoot(QStringLiteral("e2e-1-onboarding"));
         click(QStringLiteral("getStartedButton"));
         QTRY_COMPARE(router()->location(), QStringLiteral("/login"));
 
@@ -130,9 +142,11 @@ private slots:
         type(QStringLiteral("businessNameField"), QStringLiteral("Dovira Interiors"));
         type(QStringLiteral("fullNameField"), QStringLiteral("Asha Rao"));
         type(QStringLiteral("emailField"), m_email);
+        shoot(QStringLiteral("e2e-2-signup"));
         click(QStringLiteral("sendCodeButton"));
         QTRY_COMPARE(router()->location(), QStringLiteral("/otp-verify"));
         QVERIFY(waitFor(QStringLiteral("digitBox0")));
+        shoot(QStringLiteral("e2e-3-code"));
 
         // The resend control counts down from 60.
         QQuickItem *resend = item(QStringLiteral("resendButton"));
@@ -156,9 +170,11 @@ private slots:
 
         QVERIFY(waitFor(QStringLiteral("phoneField")));
         type(QStringLiteral("phoneField"), QStringLiteral("+91 98765 43210"));
+        shoot(QStringLiteral("e2e-4-setup"));
         click(QStringLiteral("saveButton"));
         QTRY_COMPARE_WITH_TIMEOUT(router()->location(), QStringLiteral("/dashboard"), 10000);
         QVERIFY(waitFor(QStringLiteral("tab_dashboard")));
+        shoot(QStringLiteral("e2e-5-dashboard"));
 
         const auto controller = m_app->container().read(authControllerProvider);
         QCOMPARE(controller->status(), AuthStatus::Authenticated);
