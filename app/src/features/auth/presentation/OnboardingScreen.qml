@@ -6,7 +6,7 @@ import Tallora.Auth
 // way to sign-in are decided by OnboardingScreenState; this view swipes and animates.
 Item {
     id: root
-    property var router
+    property QtObject router: null
 
     OnboardingScreenState {
         id: screenState

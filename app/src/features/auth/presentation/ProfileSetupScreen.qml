@@ -7,7 +7,7 @@ import Tallora.Auth
 // way on to the dashboard are decided by ProfileSetupScreenState; this view only binds.
 Item {
     id: root
-    property var router
+    property QtObject router: null
 
     ProfileSetupScreenState {
         id: screenState
@@ -209,6 +209,7 @@ Item {
 
     Flickable {
         id: body
+        objectName: "setupBody"
         anchors.top: header.bottom
         anchors.left: parent.left
         anchors.right: parent.right
