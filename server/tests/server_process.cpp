@@ -96,19 +96,19 @@ void ServerProcess::start()
 
 void ServerProcess::stop()
 {
-    if (m_pid <= 0)
-        return;
-    kill(m_pid, SIGTERM);
-    int status = 0;
-    waitpid(m_pid, &status, 0);
-    m_pid = -1;
+    endWith(SIGTERM);
 }
 
 void ServerProcess::kill9()
 {
+    endWith(SIGKILL);
+}
+
+void ServerProcess::endWith(int signal)
+{
     if (m_pid <= 0)
         return;
-    kill(m_pid, SIGKILL);
+    kill(m_pid, signal);
     int status = 0;
     waitpid(m_pid, &status, 0);
     m_pid = -1;

@@ -47,6 +47,7 @@ public:
     httplib::Client client() const;
 
 private:
+    void endWith(int signal); // signals the server and reaps it
     Options m_options;
     std::string m_root;
     std::string m_dataDir;
