@@ -144,6 +144,17 @@ private slots:
         QCOMPARE(pages->property("contentX").toReal(), pageWidth);
         state->tick();
         QCOMPARE(state->currentPage(), 1);
+
+        // A resized window keeps the same slide in view.
+        for (const int width : {1400, 360}) {
+            m_view->resize(width, 900);
+            QVERIFY(QTest::qWaitFor([&] { return pages->width() == width; }, 3000));
+            QVERIFY(QTest::qWaitFor(
+                [&] { return pages->property("contentX").toReal() == width; }, 2000));
+            QTest::qWait(100);
+            QCOMPARE(pages->property("contentX").toReal(), qreal(width));
+            snapshot(QStringLiteral("onboarding-2-%1px").arg(width));
+        }
     }
 
     void setupFieldsReachTheStateAndSkipLeadsOn()
@@ -171,6 +182,11 @@ private slots:
         QCOMPARE(find<QObject>("setupSubtitle")->property("text").toString(),
                  QStringLiteral("Details for Sharma Interiors — shown on every document you send."));
         snapshot(QStringLiteral("setup"));
+        m_view->resize(1400, 900);
+        QTest::qWait(200);
+        snapshot(QStringLiteral("setup-1400px"));
+        m_view->resize(440, 900);
+        QTest::qWait(200);
 
         find("cityField")->setProperty("text", QStringLiteral("Mumbai"));
         QCOMPARE(state->city(), QStringLiteral("Mumbai"));
@@ -181,6 +197,8 @@ private slots:
         // The buttons sit below the fold of a 900 high window.
         auto *body = find("setupBody");
         body->setProperty("contentY", body->property("contentHeight").toReal() - body->height());
+        QTest::qWait(300); // the city's label has floated up
+        snapshot(QStringLiteral("setup-bottom"));
         click(find("skipButton"));
         QVERIFY(state->done());
         QVERIFY(overlay->isVisible());

@@ -77,9 +77,11 @@ Item {
             screenState.userDragStarted()
         }
         onMovementEnded: screenState.showPage(Math.round(contentX / width))
-        onWidthChanged: {
+        // After the slides have taken the new width, the current one comes back into place.
+        onWidthChanged: Qt.callLater(keepCurrentInView)
+        function keepCurrentInView() {
             autoScroll.stop()
-            contentX = screenState.currentPage * width
+            positionViewAtIndex(screenState.currentPage, ListView.Beginning)
         }
 
         delegate: Item {
@@ -97,7 +99,8 @@ Item {
                 OnboardingIllustration {
                     anchors.centerIn: parent
                     kind: slide.modelData.illustration
-                    scale: Math.min(1, art.height / implicitHeight, (art.width - 32) / implicitWidth)
+                    // Grows a little where the window leaves room, shrinks on short windows.
+                    scale: Math.min(1.2, art.height / implicitHeight, (art.width - 32) / implicitWidth)
                 }
             }
             Column {
@@ -116,7 +119,8 @@ Item {
                     font.pixelSize: 28
                     font.weight: 800
                     font.letterSpacing: -0.9
-                    lineHeight: 1.15
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: 32 // 1.15 x 28
                 }
                 Text {
                     width: parent.width
@@ -127,7 +131,8 @@ Item {
                     font.family: "Inter"
                     // Qt font sizes are whole pixels; 14.5 rounds down as the button style does.
                     font.pixelSize: 14
-                    lineHeight: 1.55
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: 22.5 // 1.55 x 14.5
                 }
             }
         }

@@ -191,7 +191,8 @@ Item {
                 font.family: "Space Grotesk"
                 font.pixelSize: 30
                 font.weight: 800
-                lineHeight: 1.1
+                lineHeightMode: Text.FixedHeight
+                lineHeight: 33 // 1.1 x 30
             }
             Item { width: 1; height: 10 }
             Text {
@@ -202,7 +203,8 @@ Item {
                 wrapMode: Text.WordWrap
                 font.family: "Inter"
                 font.pixelSize: 13
-                lineHeight: 1.5
+                lineHeightMode: Text.FixedHeight
+                lineHeight: 19.5 // 1.5 x 13
             }
         }
     }
