@@ -246,14 +246,15 @@ Item {
                     }
                 }
 
-                Item { width: 1; height: 24 }
+                Item { width: 1; height: 16 }
 
                 // Sign-up fields: they grow and fade in with sign-up mode and collapse without it.
                 Item {
                     id: signupFields
                     objectName: "signupFields"
                     width: parent.width
-                    height: root.signUp ? signupColumn.height + 16 : 0
+                    // The room above the column keeps the first floating label inside the clip.
+                    height: root.signUp ? signupColumn.height + 24 : 0
                     opacity: root.signUp ? 1 : 0
                     visible: height > 0
                     clip: true
@@ -262,6 +263,7 @@ Item {
 
                     Column {
                         id: signupColumn
+                        y: 8
                         width: parent.width
                         spacing: 16
                         AppTextField {
