@@ -78,10 +78,17 @@ Item {
         }
         onMovementEnded: screenState.showPage(Math.round(contentX / width))
         // After the slides have taken the new width, the current one comes back into place.
-        onWidthChanged: Qt.callLater(keepCurrentInView)
+        // A child timer rather than Qt.callLater: a call queued while the page is being torn
+        // down would run after its objects are gone; the timer goes with the page.
+        onWidthChanged: recentre.restart()
         function keepCurrentInView() {
             autoScroll.stop()
             positionViewAtIndex(screenState.currentPage, ListView.Beginning)
+        }
+        Timer {
+            id: recentre
+            interval: 0
+            onTriggered: pages.keepCurrentInView()
         }
 
         delegate: Item {
