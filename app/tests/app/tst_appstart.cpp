@@ -5,6 +5,7 @@
 #include "features/auth/data/authcontroller.h"
 #include "features/auth/data/authrepository.h"
 #include "core/storage/keystore.h"
+#include "support/quickfind.h"
 #include "support/realserver.h"
 #include "support/taskprobe.h"
 
@@ -14,6 +15,7 @@
 #include <QTest>
 
 using namespace tallora;
+using tallora::test::findShownItem;
 using tallora::test::RealServer;
 
 namespace {
@@ -40,25 +42,6 @@ QCoro::Task<bool> signUp(std::shared_ptr<AuthController> controller, const RealS
                                     QStringLiteral("Ravi Sharma"), QStringLiteral("signup"));
     co_await controller->verifyOtp(server->latestCode(email), email, QStringLiteral("signup"));
     co_return true;
-}
-
-// Searches the visual tree, which also holds items made by loaders and repeaters.
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name && root->isVisible())
-        return root;
-    const auto children = root->childItems();
-    for (QQuickItem *child : children)
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
-QQuickItem *findItem(QQuickWindow *window, const QString &name)
-{
-    return window ? findItem(window->contentItem(), name) : nullptr;
 }
 
 } // namespace
@@ -120,13 +103,13 @@ private slots:
         QVERIFY(app->start());
         QTRY_COMPARE(app->router()->location(), QStringLiteral("/dashboard"));
         // The shell with its tab bar is shown, Home selected.
-        QTRY_VERIFY(findItem(app->window(), QStringLiteral("tab_dashboard")));
-        QVERIFY(findItem(app->window(), QStringLiteral("tab_settings")));
+        QTRY_VERIFY(findShownItem(app->window(), QStringLiteral("tab_dashboard")));
+        QVERIFY(findShownItem(app->window(), QStringLiteral("tab_settings")));
 
         // Tab taps go through the router and keep the shell.
         app->router()->go(QStringLiteral("/clients"));
         QCOMPARE(app->router()->depth(), 1);
-        QVERIFY(findItem(app->window(), QStringLiteral("tab_clients")));
+        QVERIFY(findShownItem(app->window(), QStringLiteral("tab_clients")));
     }
 
     void withRejectedSessionTheSplashLeadsToOnboarding()
@@ -146,7 +129,7 @@ private slots:
         QVERIFY(app->start());
         QTRY_COMPARE(app->router()->location(), QStringLiteral("/onboarding"));
         app->router()->push(QStringLiteral("/forgot-password/nothing-here"));
-        QTRY_VERIFY(findItem(app->window(), QStringLiteral("notFoundHome")));
+        QTRY_VERIFY(findShownItem(app->window(), QStringLiteral("notFoundHome")));
     }
 };
 

@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QString>
@@ -44,6 +45,15 @@ public:
     void pop() override { record(QStringLiteral("pop"), {}, nullptr); }
 
     QList<Call> calls;
+
+    // The calls as (verb, location) pairs, for comparing with an expected list.
+    QList<QPair<QString, QString>> moves() const
+    {
+        QList<QPair<QString, QString>> out;
+        for (const Call &c : calls)
+            out.append({c.verb, c.location});
+        return out;
+    }
 
 private:
     void record(const QString &verb, const QString &location, QObject *attached)

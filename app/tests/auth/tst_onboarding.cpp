@@ -1,11 +1,11 @@
 #include "features/auth/presentation/onboardingscreenstate.h"
-#include "navigatorprobe.h"
+#include "auth/screenfixture.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace tallora;
-using tallora::test::NavigatorProbe;
+using tallora::test::RecordingNavigator;
 
 class TestOnboarding : public QObject
 {
@@ -91,11 +91,11 @@ private slots:
     void bothControlsOpenSignIn()
     {
         QFETCH(QString, control);
-        NavigatorProbe navigator;
+        RecordingNavigator navigator;
         OnboardingScreenState state;
         state.setNavigator(&navigator);
         QVERIFY(QMetaObject::invokeMethod(&state, control.toLatin1().constData()));
-        QCOMPARE(navigator.calls,
+        QCOMPARE(navigator.moves(),
                  (QList<QPair<QString, QString>>{{QStringLiteral("go"), QStringLiteral("/login")}}));
     }
 

@@ -4,7 +4,7 @@
 #include "features/auth/data/authproviders.h"
 #include "features/auth/presentation/onboardingscreenstate.h"
 #include "features/auth/presentation/profilesetupscreenstate.h"
-#include "navigatorprobe.h"
+#include "auth/screenfixture.h"
 #include "support/realserver.h"
 #include "support/taskprobe.h"
 
@@ -21,7 +21,7 @@ Q_IMPORT_QML_PLUGIN(Tallora_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Tallora_AuthPlugin)
 
 using namespace tallora;
-using tallora::test::NavigatorProbe;
+using tallora::test::RecordingNavigator;
 using tallora::test::RealServer;
 
 namespace {
@@ -44,7 +44,7 @@ class TestOnboardingSetupViews : public QObject
 
     RealServer m_server;
     std::unique_ptr<QQuickView> m_view;
-    NavigatorProbe m_navigator;
+    RecordingNavigator m_navigator;
 
     QQuickItem *show(const QString &screen)
     {
@@ -106,9 +106,9 @@ private slots:
         QVERIFY(start->isVisible() && login->isVisible());
 
         click(start);
-        QCOMPARE(m_navigator.calls, (Calls{{"go", "/login"}}));
+        QCOMPARE(m_navigator.moves(), (Calls{{"go", "/login"}}));
         click(login);
-        QCOMPARE(m_navigator.calls, (Calls{{"go", "/login"}, {"go", "/login"}}));
+        QCOMPARE(m_navigator.moves(), (Calls{{"go", "/login"}, {"go", "/login"}}));
     }
 
     // The view animates to the page the state names; a drag by the user stops the cycle.
@@ -205,7 +205,7 @@ private slots:
         QTest::qWait(450); // the cover and the check mark have grown in
         snapshot(QStringLiteral("setup-done"));
         QVERIFY(QTest::qWaitFor([&] { return !m_navigator.calls.isEmpty(); }, 5000));
-        QCOMPARE(m_navigator.calls, (Calls{{"go", "/dashboard"}}));
+        QCOMPARE(m_navigator.moves(), (Calls{{"go", "/dashboard"}}));
 
         m_view.reset();
         AppScope::setContainer(nullptr);

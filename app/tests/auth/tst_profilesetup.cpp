@@ -3,7 +3,7 @@
 #include "core/widgets/appsnack.h"
 #include "features/auth/data/authproviders.h"
 #include "features/auth/presentation/profilesetupscreenstate.h"
-#include "navigatorprobe.h"
+#include "auth/screenfixture.h"
 #include "support/realserver.h"
 #include "support/scriptedhttpserver.h"
 #include "support/taskprobe.h"
@@ -13,7 +13,7 @@
 #include <QTest>
 
 using namespace tallora;
-using tallora::test::NavigatorProbe;
+using tallora::test::RecordingNavigator;
 using tallora::test::RealServer;
 using tallora::test::ScriptedHttpServer;
 using tallora::test::ScriptedReply;
@@ -68,7 +68,7 @@ struct Screen
     }
     ~Screen() { delete state; }
 
-    NavigatorProbe navigator;
+    RecordingNavigator navigator;
     QPointer<ProfileSetupScreenState> state;
 };
 
@@ -143,7 +143,7 @@ private slots:
         // The cover stays for the pause before the dashboard follows.
         QVERIFY(screen.navigator.calls.isEmpty());
         QVERIFY(QTest::qWaitFor([&] { return !screen.navigator.calls.isEmpty(); }, 5000));
-        QCOMPARE(screen.navigator.calls, toDashboard);
+        QCOMPARE(screen.navigator.moves(), toDashboard);
 
         QCOMPARE(scope.serviceBusiness(), std::optional<Business>(before));
         QCOMPARE(scope.controller()->state().business, std::optional<Business>(before));
@@ -218,7 +218,7 @@ private slots:
         QCOMPARE(scope.controller()->state().business->phone(),
                  std::optional<QString>(QStringLiteral("022 2345 6789")));
         QVERIFY(QTest::qWaitFor([&] { return !screen.navigator.calls.isEmpty(); }, 5000));
-        QCOMPARE(screen.navigator.calls, toDashboard);
+        QCOMPARE(screen.navigator.moves(), toDashboard);
     }
 
     void failedSaveShowsTheServiceMessage_data()
@@ -278,7 +278,7 @@ private slots:
         // "Skip for now" still leads on after a failure.
         screen.state->skip();
         QVERIFY(QTest::qWaitFor([&] { return !screen.navigator.calls.isEmpty(); }, 5000));
-        QCOMPARE(screen.navigator.calls, toDashboard);
+        QCOMPARE(screen.navigator.moves(), toDashboard);
     }
 
     void withoutBusinessNothingHappens()
@@ -341,7 +341,7 @@ private slots:
         QVERIFY(savingEnded(screen.state));
         QVERIFY(QTest::qWaitFor([&] { return !screen.navigator.calls.isEmpty(); }, 5000));
         QTest::qWait(300);
-        QCOMPARE(screen.navigator.calls, toDashboard);
+        QCOMPARE(screen.navigator.moves(), toDashboard);
         QCOMPARE(scope.controller()->state().business->phone(),
                  std::optional<QString>(QStringLiteral("+91 90000 11111")));
     }

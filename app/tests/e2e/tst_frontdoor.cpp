@@ -4,6 +4,7 @@
 #include "core/storage/securestorage.h"
 #include "core/widgets/appsnack.h"
 #include "features/auth/data/authproviders.h"
+#include "support/quickfind.h"
 #include "support/realserver.h"
 #include "support/taskprobe.h"
 
@@ -13,22 +14,10 @@
 #include <QTest>
 
 using namespace tallora;
+using tallora::test::findShownItem;
 using tallora::test::RealServer;
 
 namespace {
-
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root || !root->isVisible())
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    const auto children = root->childItems();
-    for (QQuickItem *child : children)
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
-}
 
 QCoro::Task<bool> logout(std::shared_ptr<AuthController> controller)
 {
@@ -52,7 +41,7 @@ class TestFrontDoor : public QObject
     QQuickWindow *window() const { return m_app->window(); }
     Router *router() const { return m_app->router(); }
 
-    QQuickItem *item(const QString &name) const { return findItem(window()->contentItem(), name); }
+    QQuickItem *item(const QString &name) const { return findShownItem(window(), name); }
 
     bool waitFor(const QString &name, int timeoutMs = 5000) const
     {
