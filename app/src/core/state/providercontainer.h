@@ -87,99 +87,98 @@ QString familyKey(const Arg &arg)
 }
 } // namespace detail
 
-// A value built synchronously: a repository, a controller, or a value derived from others.
-template<class T>
-class Provider
+namespace detail {
+// What every provider declaration holds: its identity, lifetime and builder.
+template<class NodeT, class BuilderT>
+class ProviderDeclaration
 {
 public:
-    using Value = typename detail::SyncValue<T>::type; // shared_ptr<T>, or AsyncValue<U> itself
-    using Node = detail::ValueNode<Value>;
-    using Builder = std::function<Value(Ref &)>;
+    using Node = NodeT;
+    using Builder = BuilderT;
 
-    Provider(Builder builder, Lifetime lifetime = Lifetime::AutoDispose)
+    ProviderDeclaration(Builder builder, Lifetime lifetime)
         : m_key{this, {}}
         , m_lifetime(lifetime)
         , m_builder(std::move(builder))
     {}
-    Provider(detail::ProviderKey key, Builder builder, Lifetime lifetime)
+    ProviderDeclaration(ProviderKey key, Builder builder, Lifetime lifetime)
         : m_key(std::move(key))
         , m_lifetime(lifetime)
         , m_builder(std::move(builder))
     {}
 
-    const detail::ProviderKey &key() const { return m_key; }
+    const ProviderKey &key() const { return m_key; }
     std::shared_ptr<Node> createNode(ProviderContainer *c) const
     {
         return std::make_shared<Node>(c, m_key, m_lifetime, m_builder);
     }
 
 private:
-    detail::ProviderKey m_key;
+    ProviderKey m_key;
     Lifetime m_lifetime;
     Builder m_builder;
+};
+} // namespace detail
+
+// A value built synchronously: a repository, a controller, or a value derived from others.
+template<class T>
+class Provider
+    : public detail::ProviderDeclaration<
+          detail::ValueNode<typename detail::SyncValue<T>::type>,
+          std::function<typename detail::SyncValue<T>::type(Ref &)>>
+{
+    using Base = detail::ProviderDeclaration<detail::ValueNode<typename detail::SyncValue<T>::type>,
+                                             std::function<typename detail::SyncValue<T>::type(Ref &)>>;
+
+public:
+    using Value = typename detail::SyncValue<T>::type; // shared_ptr<T>, or AsyncValue<U> itself
+    using typename Base::Builder;
+
+    Provider(Builder builder, Lifetime lifetime = Lifetime::AutoDispose)
+        : Base(std::move(builder), lifetime)
+    {}
+    Provider(detail::ProviderKey key, Builder builder, Lifetime lifetime)
+        : Base(std::move(key), std::move(builder), lifetime)
+    {}
 };
 
 // A value fetched by a coroutine; watchers see an AsyncValue<T>.
 template<class T>
 class FutureProvider
+    : public detail::ProviderDeclaration<detail::FutureNode<T>, std::function<QCoro::Task<T>(Ref &)>>
 {
+    using Base = detail::ProviderDeclaration<detail::FutureNode<T>, std::function<QCoro::Task<T>(Ref &)>>;
+
 public:
     using Value = AsyncValue<T>;
-    using Node = detail::FutureNode<T>;
-    using Builder = std::function<QCoro::Task<T>(Ref &)>;
+    using typename Base::Builder;
 
     FutureProvider(Builder builder, Lifetime lifetime = Lifetime::AutoDispose)
-        : m_key{this, {}}
-        , m_lifetime(lifetime)
-        , m_builder(std::move(builder))
+        : Base(std::move(builder), lifetime)
     {}
     FutureProvider(detail::ProviderKey key, Builder builder, Lifetime lifetime)
-        : m_key(std::move(key))
-        , m_lifetime(lifetime)
-        , m_builder(std::move(builder))
+        : Base(std::move(key), std::move(builder), lifetime)
     {}
-
-    const detail::ProviderKey &key() const { return m_key; }
-    std::shared_ptr<Node> createNode(ProviderContainer *c) const
-    {
-        return std::make_shared<Node>(c, m_key, m_lifetime, m_builder);
-    }
-
-private:
-    detail::ProviderKey m_key;
-    Lifetime m_lifetime;
-    Builder m_builder;
 };
 
 // A writable value (a search text, a preference); set() notifies only on a real change.
 template<class T>
 class StateProvider
+    : public detail::ProviderDeclaration<detail::StateNode<T>, std::function<T(Ref &)>>
 {
+    using Base = detail::ProviderDeclaration<detail::StateNode<T>, std::function<T(Ref &)>>;
+
 public:
     using Value = T;
-    using Node = detail::StateNode<T>;
-    using Builder = std::function<T(Ref &)>;
+    using typename Base::Builder;
 
     StateProvider(T initial, Lifetime lifetime = Lifetime::AutoDispose)
         : StateProvider(Builder([initial](Ref &) { return initial; }), lifetime)
     {}
     // The initial value may depend on other providers; it is reset when they change.
     StateProvider(Builder builder, Lifetime lifetime = Lifetime::AutoDispose)
-        : m_key{this, {}}
-        , m_lifetime(lifetime)
-        , m_builder(std::move(builder))
+        : Base(std::move(builder), lifetime)
     {}
-
-    const detail::ProviderKey &key() const { return m_key; }
-    std::shared_ptr<Node> createNode(ProviderContainer *c) const
-    {
-        return std::make_shared<Node>(c, m_key, m_lifetime, m_builder);
-    }
-
-private:
-    detail::ProviderKey m_key;
-    Lifetime m_lifetime;
-    Builder m_builder;
 };
 
 // Families: family(arg) is the provider for that argument, each its own instance.
