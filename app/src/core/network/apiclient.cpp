@@ -83,6 +83,15 @@ QCoro::Task<ApiResponse> ApiClient::send(RequestOptions options)
     throw *failure;
 }
 
+RequestOptions ApiClient::withBody(QString method, QString path, std::optional<nlohmann::ordered_json> body)
+{
+    RequestOptions options;
+    options.method = std::move(method);
+    options.path = std::move(path);
+    options.body = std::move(body);
+    return options;
+}
+
 QCoro::Task<ApiResponse> ApiClient::get(QString path, QList<QPair<QString, QString>> query)
 {
     RequestOptions options;
@@ -94,29 +103,17 @@ QCoro::Task<ApiResponse> ApiClient::get(QString path, QList<QPair<QString, QStri
 
 QCoro::Task<ApiResponse> ApiClient::post(QString path, std::optional<nlohmann::ordered_json> body)
 {
-    RequestOptions options;
-    options.method = QStringLiteral("POST");
-    options.path = std::move(path);
-    options.body = std::move(body);
-    co_return co_await send(std::move(options));
+    return send(withBody(QStringLiteral("POST"), std::move(path), std::move(body)));
 }
 
 QCoro::Task<ApiResponse> ApiClient::put(QString path, std::optional<nlohmann::ordered_json> body)
 {
-    RequestOptions options;
-    options.method = QStringLiteral("PUT");
-    options.path = std::move(path);
-    options.body = std::move(body);
-    co_return co_await send(std::move(options));
+    return send(withBody(QStringLiteral("PUT"), std::move(path), std::move(body)));
 }
 
 QCoro::Task<ApiResponse> ApiClient::patch(QString path, std::optional<nlohmann::ordered_json> body)
 {
-    RequestOptions options;
-    options.method = QStringLiteral("PATCH");
-    options.path = std::move(path);
-    options.body = std::move(body);
-    co_return co_await send(std::move(options));
+    return send(withBody(QStringLiteral("PATCH"), std::move(path), std::move(body)));
 }
 
 QCoro::Task<ApiResponse> ApiClient::del(QString path)

@@ -131,6 +131,9 @@ public:
     QCoro::Task<ApiResponse> upload(QString path, MultipartFile file);
 
 private:
+    static RequestOptions withBody(QString method,
+                                   QString path,
+                                   std::optional<nlohmann::ordered_json> body);
     // One exchange on the wire, without hooks.
     QCoro::Task<ApiResponse> perform(RequestOptions options);
 
