@@ -6,6 +6,9 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace tallora::test {
 
 namespace {
@@ -72,6 +75,8 @@ bool RealServer::start()
                             QStringLiteral("--data-dir"), m_dataDir.path(),
                             QStringLiteral("--test-relaxed-limits")});
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    // A test that crashes must not leave its server running.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_process.start();
     if (!m_process.waitForStarted(5000)) {
         m_error = QStringLiteral("could not start %1").arg(binaryPath());
