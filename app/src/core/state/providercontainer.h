@@ -182,24 +182,26 @@ public:
 };
 
 // Families: family(arg) is the provider for that argument, each its own instance.
-template<class T, class Arg>
-class ProviderFamily
+namespace detail {
+// A family hands out one provider of kind P per argument, each its own instance.
+template<class P, class Arg, class Result>
+class FamilyDeclaration
 {
 public:
-    using Builder = std::function<typename Provider<T>::Value(Ref &, const Arg &)>;
+    using Builder = std::function<Result(Ref &, const Arg &)>;
 
-    ProviderFamily(Builder builder, Lifetime lifetime = Lifetime::AutoDispose)
+    FamilyDeclaration(Builder builder, Lifetime lifetime = Lifetime::AutoDispose)
         : m_id(this)
         , m_lifetime(lifetime)
         , m_builder(std::move(builder))
     {}
 
-    Provider<T> operator()(const Arg &arg) const
+    P operator()(const Arg &arg) const
     {
-        return Provider<T>(
-            {m_id, detail::familyKey(arg)},
-            [b = m_builder, arg](Ref &ref) { return b(ref, arg); },
-            m_lifetime);
+        // The closure holds the argument; a running fetch keeps the closure alive.
+        return P({m_id, familyKey(arg)},
+                 [b = m_builder, arg](Ref &ref) { return b(ref, arg); },
+                 m_lifetime);
     }
     const void *id() const { return m_id; }
 
@@ -208,33 +210,20 @@ private:
     Lifetime m_lifetime;
     Builder m_builder;
 };
+} // namespace detail
+
+template<class T, class Arg>
+class ProviderFamily
+    : public detail::FamilyDeclaration<Provider<T>, Arg, typename Provider<T>::Value>
+{
+    using detail::FamilyDeclaration<Provider<T>, Arg, typename Provider<T>::Value>::FamilyDeclaration;
+};
 
 template<class T, class Arg>
 class FutureProviderFamily
+    : public detail::FamilyDeclaration<FutureProvider<T>, Arg, QCoro::Task<T>>
 {
-public:
-    using Builder = std::function<QCoro::Task<T>(Ref &, const Arg &)>;
-
-    FutureProviderFamily(Builder builder, Lifetime lifetime = Lifetime::AutoDispose)
-        : m_id(this)
-        , m_lifetime(lifetime)
-        , m_builder(std::move(builder))
-    {}
-
-    FutureProvider<T> operator()(const Arg &arg) const
-    {
-        // The closure holds the argument; the running fetch keeps the closure alive.
-        return FutureProvider<T>(
-            {m_id, detail::familyKey(arg)},
-            [b = m_builder, arg](Ref &ref) { return b(ref, arg); },
-            m_lifetime);
-    }
-    const void *id() const { return m_id; }
-
-private:
-    const void *m_id;
-    Lifetime m_lifetime;
-    Builder m_builder;
+    using detail::FamilyDeclaration<FutureProvider<T>, Arg, QCoro::Task<T>>::FamilyDeclaration;
 };
 
 template<class P>
