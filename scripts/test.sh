@@ -7,4 +7,4 @@ bash scripts/build.sh
 BUILD_DIR=${TALLORA_BUILD_DIR:-build}
 cd "$BUILD_DIR"
 export QT_QPA_PLATFORM=offscreen
-ctest --output-on-failure --timeout 600 -j 2
+ctest --output-on-failure --no-label-summary --timeout 600 -j 2
