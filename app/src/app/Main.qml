@@ -96,8 +96,6 @@ ApplicationWindow {
         anchors.fill: parent
         z: 1000
         // Notices float above the tab bar while the shell is shown.
-        bottomInset: window.router.depth === 1 && window.router.location !== "/"
-                     && ["/dashboard", "/documents", "/clients", "/services", "/settings"]
-                        .some(p => window.router.location.startsWith(p)) ? 64 : 0
+        bottomInset: window.router.showsShell ? 64 : 0
     }
 }

@@ -51,11 +51,6 @@ TalloraApp::~TalloraApp()
         delete root;
 }
 
-void TalloraApp::prepareEngine(QQmlEngine &engine)
-{
-    engine.addImportPath(QStringLiteral("qrc:/"));
-}
-
 QQuickWindow *TalloraApp::window() const
 {
     const auto roots = m_engine.rootObjects();
@@ -99,7 +94,7 @@ bool TalloraApp::start()
     m_router = m_container.read(routerProvider);
     QQmlEngine::setObjectOwnership(m_router.get(), QQmlEngine::CppOwnership);
 
-    prepareEngine(m_engine);
+    m_engine.addImportPath(QStringLiteral("qrc:/")); // the statically linked modules live there
     m_engine.setInitialProperties({{QStringLiteral("router"), QVariant::fromValue(m_router.get())}});
     m_engine.load(QUrl(QStringLiteral("qrc:/Tallora/App/Main.qml")));
     if (m_engine.rootObjects().isEmpty())

@@ -32,9 +32,6 @@ public:
     Router *router() const;
     QQmlApplicationEngine &engine() { return m_engine; }
 
-    // Registers the engine settings every window of the program needs (also used by tests).
-    static void prepareEngine(QQmlEngine &engine);
-
 private:
     void reportFirstFrame();
 

@@ -174,6 +174,9 @@ private slots:
         QCOMPARE(router.data(router.index(0), Router::LocationRole).toString(),
                  QStringLiteral("/clients"));
         QCOMPARE(router.data(router.index(0), Router::TabIndexRole).toInt(), 2);
+        QVERIFY(router.showsShell());
+        router.push(QStringLiteral("/clients/abc")); // a detail covers the shell
+        QVERIFY(!router.showsShell());
     }
 
     void otpVerifyCarriesTheAttachedObject()

@@ -82,6 +82,11 @@ bool Router::canPop() const
     return m_entries.size() > 1;
 }
 
+bool Router::showsShell() const
+{
+    return m_entries.back().match.isTab();
+}
+
 void Router::go(const QString &location, QObject *attached)
 {
     navigate(location, attached, Mode::Go);

@@ -29,6 +29,8 @@ class Router : public QAbstractListModel, public Navigator
     Q_PROPERTY(int depth READ depth NOTIFY locationChanged)
     /// Whether pop() has a page to return to.
     Q_PROPERTY(bool canPop READ canPop NOTIFY locationChanged)
+    /// Whether the page on top is a tab inside the shell (so the tab bar shows).
+    Q_PROPERTY(bool showsShell READ showsShell NOTIFY locationChanged)
 
 public:
     enum Roles {
@@ -57,6 +59,7 @@ public:
     QString location() const;
     int depth() const;
     bool canPop() const;
+    bool showsShell() const;
 
     // Replaces the whole stack by the location.
     Q_INVOKABLE void go(const QString &location, QObject *attached = nullptr) override;
